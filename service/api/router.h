@@ -1,0 +1,44 @@
+// Maps a method and a path under the API's base address to the endpoint that answers it.
+// Patterns are literal segments and `{name}` placeholders: "/devices/{id}" matches
+// "/devices/42" with params["id"] == "42". A path no pattern matches gets 404; a path that
+// matches only for other methods gets 405 with the allowed ones.
+//
+// Request bodies are JSON: a non-empty body with another content type gets 415, and one that does
+// not parse gets 400, before any endpoint runs.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "api/envelope.h"
+#include "http/message.h"
+
+namespace tessaly::service {
+
+struct RouteContext {
+  const HttpRequest& request;
+  std::map<std::string, std::string> params;
+  Json body;  // null when the request had no body
+};
+
+class Router {
+ public:
+  using Handler = std::function<HttpResponse(const RouteContext&)>;
+
+  void add(std::string method, std::string pattern, Handler handler);
+
+  // `path` is relative to the API's base address, for example "/settings/public".
+  HttpResponse dispatch(const HttpRequest& request, std::string_view path) const;
+
+ private:
+  struct Route {
+    std::string method;
+    std::vector<std::string> segments;
+    Handler handler;
+  };
+  std::vector<Route> routes_;
+};
+
+}  // namespace tessaly::service

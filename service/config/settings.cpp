@@ -1,0 +1,160 @@
+#include "config/settings.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <sstream>
+
+namespace tessaly::service {
+namespace {
+
+struct Option {
+  const char* flag;
+  const char* env;
+  const char* valueName;
+  const char* help;
+  // Applies a value; returns an error text when the value is not acceptable.
+  std::optional<std::string> (*apply)(Settings&, const std::string&);
+};
+
+template <typename T>
+std::optional<T> parseNumber(const std::string& text, T min, T max) {
+  T value{};
+  const auto* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || value < min || value > max) return std::nullopt;
+  return value;
+}
+
+std::optional<std::string> applyListen(Settings& s, const std::string& v) {
+  const std::size_t colon = v.rfind(':');
+  if (colon == std::string::npos || colon == 0) return "expected HOST:PORT";
+  std::string host = v.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
+  const auto port = parseNumber<unsigned>(v.substr(colon + 1), 0, 65535);
+  if (!port) return "port must be a number from 0 to 65535";
+  s.listenHost = host;
+  s.listenPort = static_cast<std::uint16_t>(*port);
+  return std::nullopt;
+}
+
+std::optional<std::string> applyDatabase(Settings& s, const std::string& v) {
+  if (v.rfind("sqlite:", 0) != 0 && v.rfind("postgresql://", 0) != 0 &&
+      v.rfind("postgres://", 0) != 0)
+    return "expected sqlite:PATH or a postgresql:// URL";
+  s.databaseUrl = v;
+  return std::nullopt;
+}
+
+const Option kOptions[] = {
+    {"--listen", "TESSALY_LISTEN", "HOST:PORT", "address to listen on (default 127.0.0.1:8787)",
+     &applyListen},
+    {"--data", "TESSALY_DATA", "DIR",
+     "data directory: the SQLite database and the mail outbox DIR/outbox (default ./data)",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       if (v.empty()) return "must not be empty";
+       s.dataDir = v;
+       return std::nullopt;
+     }},
+    {"--db", "TESSALY_DB", "URL",
+     "database: sqlite:PATH or postgresql://… (default sqlite:DIR/tessaly.db)", &applyDatabase},
+    {"--web", "TESSALY_WEB", "DIR",
+     "the interface build served at / (default web/dist; empty serves the API only)",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       s.webDir = v;
+       return std::nullopt;
+     }},
+    {"--sync-interval", "TESSALY_SYNC_INTERVAL", "SECONDS",
+     "synchronisation poll interval the interfaces are told (default 10)",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       const auto n = parseNumber<int>(v, 1, 3600);
+       if (!n) return "must be a whole number of seconds from 1 to 3600";
+       s.syncIntervalSeconds = *n;
+       return std::nullopt;
+     }},
+    {"--body-limit", "TESSALY_BODY_LIMIT", "BYTES",
+     "largest request body accepted; larger ones get 413 (default 8388608)",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       const auto n = parseNumber<std::size_t>(v, 1024, std::size_t{1} << 30);
+       if (!n) return "must be a number of bytes from 1024 to 1073741824";
+       s.bodyLimitBytes = *n;
+       return std::nullopt;
+     }},
+    {"--read-timeout", "TESSALY_READ_TIMEOUT", "SECONDS",
+     "time allowed to receive one request before the connection is closed (default 30)",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       const auto n = parseNumber<int>(v, 1, 3600);
+       if (!n) return "must be a whole number of seconds from 1 to 3600";
+       s.readTimeoutSeconds = *n;
+       return std::nullopt;
+     }},
+    {"--threads", "TESSALY_THREADS", "N", "worker threads (default 0: one per processor)",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       const auto n = parseNumber<int>(v, 0, 256);
+       if (!n) return "must be a number from 0 to 256";
+       s.threads = *n;
+       return std::nullopt;
+     }},
+};
+
+std::string helpText() {
+  std::ostringstream out;
+  out << "Usage: tessaly-server [OPTION VALUE]...\n"
+         "The Tessaly account service. Each option may also be set by its environment variable;\n"
+         "an option given on the command line wins.\n\n";
+  for (const auto& o : kOptions) {
+    out << "  " << o.flag << ' ' << o.valueName << "  (" << o.env << ")\n      " << o.help << '\n';
+  }
+  out << "  --help\n      print this text\n";
+  return out.str();
+}
+
+}  // namespace
+
+std::string Settings::effectiveDatabaseUrl() const {
+  return databaseUrl.empty() ? "sqlite:" + dataDir + "/tessaly.db" : databaseUrl;
+}
+
+std::string Settings::outboxDir() const {
+  return dataDir + "/outbox";
+}
+
+std::variant<Settings, SettingsHelp, SettingsError> parseSettings(
+    const std::vector<std::string>& args, const EnvLookup& env) {
+  Settings settings;
+  for (const auto& o : kOptions) {
+    if (const auto value = env(o.env)) {
+      if (auto err = o.apply(settings, *value))
+        return SettingsError{std::string(o.env) + ": " + *err};
+    }
+  }
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") return SettingsHelp{helpText()};
+    std::string name = arg;
+    std::optional<std::string> value;
+    if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    const Option* option = nullptr;
+    for (const auto& o : kOptions)
+      if (name == o.flag) option = &o;
+    if (!option) return SettingsError{"unknown option " + name + " (see --help)"};
+    if (!value) {
+      if (i + 1 >= args.size()) return SettingsError{name + " needs a value " + option->valueName};
+      value = args[++i];
+    }
+    if (auto err = option->apply(settings, *value)) return SettingsError{name + ": " + *err};
+  }
+  return settings;
+}
+
+EnvLookup processEnvironment() {
+  return [](const std::string& name) -> std::optional<std::string> {
+    if (const char* v = std::getenv(name.c_str())) return std::string(v);
+    return std::nullopt;
+  };
+}
+
+}  // namespace tessaly::service

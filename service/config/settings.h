@@ -1,0 +1,50 @@
+// The account service's settings. Every setting is a command-line flag and an environment
+// variable; a flag wins over the variable, the variable over the default. `--help` prints the
+// table below, so the two can never drift apart.
+//
+//   tessaly-server --listen 0.0.0.0:8787 --data /var/lib/tessaly
+//   TESSALY_SYNC_INTERVAL=5 tessaly-server
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tessaly::service {
+
+struct Settings {
+  std::string listenHost = "127.0.0.1";
+  std::uint16_t listenPort = 8787;
+  std::string dataDir = "./data";
+  std::string databaseUrl;  // empty means sqlite:<dataDir>/tessaly.db
+  std::string webDir = "web/dist";
+  int syncIntervalSeconds = 10;
+  std::size_t bodyLimitBytes = 8 * 1024 * 1024;
+  int readTimeoutSeconds = 30;
+  int threads = 0;  // 0: one per processor
+
+  std::string effectiveDatabaseUrl() const;
+  std::string outboxDir() const;
+};
+
+struct SettingsHelp {
+  std::string text;
+};
+
+struct SettingsError {
+  std::string message;
+};
+
+// Reads an environment variable; absent when it is not set.
+using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
+
+std::variant<Settings, SettingsHelp, SettingsError> parseSettings(
+    const std::vector<std::string>& args, const EnvLookup& env);
+
+// The process environment, for main().
+EnvLookup processEnvironment();
+
+}  // namespace tessaly::service

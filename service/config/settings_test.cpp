@@ -1,0 +1,82 @@
+#include "config/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace tessaly::service {
+namespace {
+
+EnvLookup envOf(std::map<std::string, std::string> vars) {
+  return [vars](const std::string& name) -> std::optional<std::string> {
+    const auto it = vars.find(name);
+    if (it == vars.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+TEST(Settings, DefaultsServeLoopbackAndSqliteUnderData) {
+  const auto s = std::get<Settings>(parseSettings({}, envOf({})));
+  EXPECT_EQ(s.listenHost, "127.0.0.1");
+  EXPECT_EQ(s.listenPort, 8787);
+  EXPECT_EQ(s.effectiveDatabaseUrl(), "sqlite:./data/tessaly.db");
+  EXPECT_EQ(s.outboxDir(), "./data/outbox");
+  EXPECT_EQ(s.syncIntervalSeconds, 10);
+}
+
+TEST(Settings, FlagsWinOverEnvironment) {
+  const auto s = std::get<Settings>(
+      parseSettings({"--listen", "0.0.0.0:9000", "--sync-interval=5", "--data", "/srv/t"},
+                    envOf({{"TESSALY_LISTEN", "127.0.0.1:1"},
+                           {"TESSALY_SYNC_INTERVAL", "30"},
+                           {"TESSALY_WEB", ""},
+                           {"TESSALY_DB", "postgresql://u@h/db"}})));
+  EXPECT_EQ(s.listenHost, "0.0.0.0");
+  EXPECT_EQ(s.listenPort, 9000);
+  EXPECT_EQ(s.syncIntervalSeconds, 5);
+  EXPECT_EQ(s.webDir, "");
+  EXPECT_EQ(s.effectiveDatabaseUrl(), "postgresql://u@h/db");
+  EXPECT_EQ(s.outboxDir(), "/srv/t/outbox");
+}
+
+TEST(Settings, Ipv6ListenAddress) {
+  const auto s = std::get<Settings>(parseSettings({"--listen", "[::1]:8787"}, envOf({})));
+  EXPECT_EQ(s.listenHost, "::1");
+}
+
+TEST(Settings, BadValuesAreRefusedWithTheirName) {
+  const struct {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    const char* mentions;
+  } cases[] = {
+      {{"--listen", "8787"}, {}, "--listen"},
+      {{"--listen", "host:99999"}, {}, "--listen"},
+      {{"--sync-interval", "0"}, {}, "--sync-interval"},
+      {{"--sync-interval", "ten"}, {}, "--sync-interval"},
+      {{"--body-limit", "12"}, {}, "--body-limit"},
+      {{"--db", "mysql://x"}, {}, "--db"},
+      {{"--data", ""}, {}, "--data"},
+      {{"--listen"}, {}, "needs a value"},
+      {{"--colour", "red"}, {}, "unknown option --colour"},
+      {{}, {{"TESSALY_SYNC_INTERVAL", "-3"}}, "TESSALY_SYNC_INTERVAL"},
+  };
+  for (const auto& c : cases) {
+    const auto result = parseSettings(c.args, envOf(c.env));
+    const auto* error = std::get_if<SettingsError>(&result);
+    ASSERT_NE(error, nullptr) << c.mentions;
+    EXPECT_NE(error->message.find(c.mentions), std::string::npos) << error->message;
+  }
+}
+
+TEST(Settings, HelpListsEveryFlagWithItsVariable) {
+  const auto help = std::get<SettingsHelp>(parseSettings({"--help"}, envOf({}))).text;
+  for (const char* word : {"--listen", "TESSALY_LISTEN", "--db", "TESSALY_DB", "--data",
+                           "TESSALY_DATA", "--web", "TESSALY_WEB", "--sync-interval",
+                           "TESSALY_SYNC_INTERVAL", "--body-limit", "TESSALY_BODY_LIMIT"}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+}
+
+}  // namespace
+}  // namespace tessaly::service

@@ -1,0 +1,44 @@
+// The network side of the service: accepts connections and turns HTTP/1.1 requests into calls of
+// the request handler. Each connection is one coroutine; a request must arrive completely within
+// the read timeout, and a body over the limit is refused with 413 before it is read.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "http/message.h"
+
+namespace tessaly::service {
+
+using RequestHandler = std::function<HttpResponse(const HttpRequest&)>;
+
+struct ServerLimits {
+  std::size_t bodyLimitBytes = 8 * 1024 * 1024;
+  std::chrono::seconds readTimeout{30};
+  int threads = 0;  // 0: one per processor
+};
+
+class HttpServer {
+ public:
+  HttpServer(RequestHandler handler, ServerLimits limits);
+  ~HttpServer();
+
+  // Binds and starts serving on worker threads; throws std::runtime_error when the address cannot
+  // be bound. Returns the port bound (useful with port 0).
+  std::uint16_t start(const std::string& host, std::uint16_t port);
+
+  // Blocks until SIGINT or SIGTERM, then stops.
+  void runUntilSignal();
+
+  // Stops accepting, closes every connection and joins the threads. Safe to call twice.
+  void stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tessaly::service
