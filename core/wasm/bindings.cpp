@@ -28,6 +28,10 @@ std::string addDaysOrEmpty(const std::string& key, double n) {
   return addDays(key, static_cast<std::int64_t>(n)).value_or("");
 }
 
+std::string dateKeyOrEmpty(int year, int month, int day) {
+  return isValidCivil(year, month, day) ? toDateKey(CivilDate{year, month, day}) : std::string();
+}
+
 int dayOfWeekOrMinusOne(const std::string& key) {
   const auto d = parseDateKey(key);
   return d ? dayOfWeek(daysFromCivil(*d)) : -1;
@@ -37,6 +41,7 @@ int dayOfWeekOrMinusOne(const std::string& key) {
 
 EMSCRIPTEN_BINDINGS(tessaly_core) {
   emscripten::function("coreVersion", &coreVersion);
+  emscripten::function("dateKey", &dateKeyOrEmpty);
   emscripten::function("dayDiff", &dayDiffOrNaN);
   emscripten::function("addDays", &addDaysOrEmpty);
   emscripten::function(

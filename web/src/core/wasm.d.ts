@@ -1,0 +1,23 @@
+// The Emscripten module built from core/ (core/wasm/bindings.cpp lists what it exports).
+declare module '@tessaly/core-wasm/tessaly-core.js' {
+  export interface CoreModuleOptions {
+    wasmBinary?: ArrayBuffer | Uint8Array;
+    locateFile?: (path: string, prefix: string) => string;
+  }
+  export interface CoreModule {
+    coreVersion(): string;
+    dateKey(year: number, month: number, day: number): string;
+    dayDiff(a: string, b: string): number;
+    addDays(key: string, n: number): string;
+    isValidDateKey(key: string): boolean;
+    dayOfWeek(key: string): number;
+    isLeapYear(year: number): boolean;
+  }
+  const createTessalyCore: (options?: CoreModuleOptions) => Promise<CoreModule>;
+  export default createTessalyCore;
+}
+
+declare module '@tessaly/core-wasm/tessaly-core.wasm?url' {
+  const url: string;
+  export default url;
+}
