@@ -1,4 +1,6 @@
-// The Emscripten module built from core/ (core/wasm/bindings.cpp lists what it exports).
+// The Emscripten module built from core/. Each core/wasm/*_bindings.cpp exports a group of
+// functions; a group's TypeScript declarations may live beside its wrapper and merge into
+// CoreModule.
 declare module '@tessaly/core-wasm/tessaly-core.js' {
   export interface CoreModuleOptions {
     wasmBinary?: ArrayBuffer | Uint8Array;

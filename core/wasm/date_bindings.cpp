@@ -1,6 +1,7 @@
-// The WebAssembly boundary. Numbers and texts cross as they are, records and lists as JSON text.
-// Nothing may throw across it: a malformed argument gives the documented error value (NaN for a
-// number, an empty text for a text) and web/src/core turns those into null.
+// The WebAssembly boundary for date keys. Numbers and texts cross as they are, records and lists
+// as JSON text. Nothing may throw across it: a malformed argument gives the documented error
+// value (NaN for a number, an empty text for a text, -1 for a weekday) and web/src/core turns
+// those into null.
 
 #include <emscripten/bind.h>
 
@@ -39,7 +40,7 @@ int dayOfWeekOrMinusOne(const std::string& key) {
 
 }  // namespace
 
-EMSCRIPTEN_BINDINGS(tessaly_core) {
+EMSCRIPTEN_BINDINGS(tessaly_dates) {
   emscripten::function("coreVersion", &coreVersion);
   emscripten::function("dateKey", &dateKeyOrEmpty);
   emscripten::function("dayDiff", &dayDiffOrNaN);
