@@ -67,6 +67,17 @@ constexpr CivilDate civilFromDays(std::int64_t days) noexcept {
   return {year, month, day};
 }
 
+// A local date and time of day, as the user's clock shows it; no time zone.
+struct CivilDateTime {
+  CivilDate date;
+  int hour = 0;         // 0..23
+  int minute = 0;       // 0..59
+  int second = 0;       // 0..59
+  int millisecond = 0;  // 0..999
+
+  friend bool operator==(const CivilDateTime&, const CivilDateTime&) = default;
+};
+
 // Day-of-week number of a day: 0 = Sunday, 1 = Monday … 6 = Saturday. Day 0 was a Thursday.
 constexpr int dayOfWeek(std::int64_t days) noexcept {
   return static_cast<int>(days >= -4 ? (days + 4) % 7 : (days + 5) % 7 + 6);

@@ -2,21 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <nlohmann/json.hpp>
-
 #include "calendar/civil.h"
+#include "testing/cases.h"
 
 namespace tessaly::calendar {
 namespace {
 
-// The table is shared with the WebAssembly tests of the interface.
 const nlohmann::json& loadCases() {
-  static const nlohmann::json cases = [] {
-    std::ifstream in(std::string(TESSALY_TESTDATA_DIR) + "/date_key_cases.json");
-    return nlohmann::json::parse(in);
-  }();
-  return cases;
+  return testing::loadCases("date_key_cases.json");
 }
 
 TEST(DateKeyTable, DayDiff) {

@@ -1,64 +1,123 @@
-// The wasm build answers the same table of cases as the native tests (core/testdata), so the two
-// builds of the core cannot drift apart.
-import { readFileSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
+// The wasm build answers the same tables of cases as the native tests, so the two builds of the
+// core cannot drift apart.
 import { beforeAll, describe, expect, it } from 'vitest';
 import {
   addDays,
+  addMonths,
+  addYears,
   coreVersion,
   dayDiff,
   dayOfWeek,
-  initCore,
+  gridDays,
   isValidDateKey,
+  monthRange,
+  nthWeekdayOfMonth,
+  parseDateKey,
   toDateKey,
+  toMonthKey,
+  weekViewStart,
 } from './index';
+import { initCoreForTests, loadCases } from './testCases';
 
-interface CaseTable {
+interface DateKeyTable {
   dayDiff: { a: string; b: string; want: number | null }[];
   addDays: { key: string; n: number; want: string | null }[];
   isValidDateKey: { key: string; want: boolean }[];
   dayOfWeek: { key: string; want: number }[];
 }
 
-const table = JSON.parse(
-  readFileSync(
-    fileURLToPath(new URL('../../../core/testdata/date_key_cases.json', import.meta.url)),
-    'utf8',
-  ),
-) as CaseTable;
+interface CalendarTable {
+  addMonths: { key: string; n: number; want: string }[];
+  addYears: { key: string; n: number; want: string }[];
+  nthWeekdayOfMonth: {
+    year: number;
+    month: number;
+    n: number;
+    weekday: number;
+    want: string | null;
+  }[];
+  monthRange: { key: string; want: [string, string] }[];
+  gridDays: {
+    month: string;
+    weeks: number;
+    hidden: number[];
+    today: string;
+    first: string;
+    last: string;
+    count: number;
+  }[];
+  weekViewStart: { month: string; today: string; want: string }[];
+}
 
-const wasmDir =
-  process.env.TESSALY_WASM_DIR ??
-  fileURLToPath(new URL('../../../build/wasm/core', import.meta.url));
+const keys = loadCases<DateKeyTable>('date_key_cases.json');
+const calendar = loadCases<CalendarTable>('calendar_cases.json');
 
-beforeAll(async () => {
-  // Node's loader cannot fetch a file address, so the module's bytes are handed over directly.
-  await initCore({ wasmBinary: readFileSync(`${wasmDir}/tessaly-core.wasm`) });
-});
+beforeAll(initCoreForTests);
 
-describe('wasm core answers the shared date-key table', () => {
-  it.each(table.dayDiff)('dayDiff($a, $b) = $want', ({ a, b, want }) => {
+describe('date keys', () => {
+  it.each(keys.dayDiff)('dayDiff($a, $b) = $want', ({ a, b, want }) => {
     expect(dayDiff(a, b)).toBe(want);
   });
-  it.each(table.addDays)('addDays($key, $n) = $want', ({ key, n, want }) => {
+  it.each(keys.addDays)('addDays($key, $n) = $want', ({ key, n, want }) => {
     expect(addDays(key, n)).toBe(want);
   });
-  it.each(table.isValidDateKey)('isValidDateKey($key) = $want', ({ key, want }) => {
+  it.each(keys.isValidDateKey)('isValidDateKey($key) = $want', ({ key, want }) => {
     expect(isValidDateKey(key)).toBe(want);
   });
-  it.each(table.dayOfWeek)('dayOfWeek($key) = $want', ({ key, want }) => {
+  it.each(keys.dayOfWeek)('dayOfWeek($key) = $want', ({ key, want }) => {
     expect(dayOfWeek(key)).toBe(want);
   });
 });
 
-describe('the facade', () => {
-  it('turns a Date into the key of its local day', () => {
-    expect(toDateKey(new Date(2025, 0, 5, 23, 59))).toBe('2025-01-05');
-    expect(toDateKey(new Date(2024, 1, 29))).toBe('2024-02-29');
+describe('month arithmetic and grids', () => {
+  it.each(calendar.addMonths)('addMonths($key, $n) = $want', ({ key, n, want }) => {
+    expect(addMonths(key, n)).toBe(want);
   });
-  it('reports the core version and null for malformed keys', () => {
+  it.each(calendar.addYears)('addYears($key, $n) = $want', ({ key, n, want }) => {
+    expect(addYears(key, n)).toBe(want);
+  });
+  it.each(calendar.nthWeekdayOfMonth)(
+    'nthWeekdayOfMonth($year, $month, $n, $weekday) = $want',
+    ({ year, month, n, weekday, want }) => {
+      expect(nthWeekdayOfMonth(year, month, n, weekday)).toBe(want);
+    },
+  );
+  it.each(calendar.monthRange)('monthRange($key)', ({ key, want }) => {
+    expect(monthRange(key)).toEqual(want);
+  });
+  it.each(calendar.gridDays)(
+    'gridDays($month, $weeks, $hidden, $today)',
+    ({ month, weeks, hidden, today, first, last, count }) => {
+      const days = gridDays(month, weeks, hidden, today);
+      expect(days).toHaveLength(count);
+      expect([days[0], days.at(-1)]).toEqual([first, last]);
+    },
+  );
+  it.each(calendar.weekViewStart)(
+    'weekViewStart($month, $today) = $want',
+    ({ month, today, want }) => {
+      expect(weekViewStart(month, today)).toBe(want);
+    },
+  );
+});
+
+describe('the edge between Date and keys', () => {
+  it('uses the local calendar day of a Date', () => {
+    expect(toDateKey(new Date(2025, 0, 5, 23, 59))).toBe('2025-01-05');
+    expect(toMonthKey(new Date(2025, 0, 5))).toBe('2025-01');
+    expect(dayDiff(new Date(2025, 2, 31, 1), new Date(2025, 2, 29, 23))).toBe(2);
+  });
+  it('parses a key to local midnight, rolling over like a Date and refusing other forms', () => {
+    expect(parseDateKey('2025-01-05')).toEqual(new Date(2025, 0, 5));
+    expect(parseDateKey('2025-02-30')).toEqual(new Date(2025, 2, 2));
+    expect(parseDateKey('0099-03-01').getFullYear()).toBe(99);
+    expect(Number.isNaN(parseDateKey('2025-1-5').getTime())).toBe(true);
+  });
+  it('reports the core version and null for malformed input', () => {
     expect(coreVersion()).toMatch(/^\d+\.\d+\.\d+$/);
     expect(dayOfWeek('not a key')).toBeNull();
     expect(addDays('2025-01-05', Number.NaN)).toBeNull();
+    expect(addMonths('2025-01-05', 0.5)).toBeNull();
+    expect(gridDays('2025-13', 0, [], '2025-01-01')).toEqual([]);
   });
 });

@@ -1,3 +1,4 @@
 // The typed facade of the C++ core; see module.ts.
 export { initCore, isCoreReady } from './module';
 export * from './dates';
+export * from './recurrence';

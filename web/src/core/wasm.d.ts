@@ -9,11 +9,24 @@ declare module '@tessaly/core-wasm/tessaly-core.js' {
   export interface CoreModule {
     coreVersion(): string;
     dateKey(year: number, month: number, day: number): string;
+    parseDateKey(key: string): string;
     dayDiff(a: string, b: string): number;
     addDays(key: string, n: number): string;
+    addMonths(key: string, n: number): string;
+    addYears(key: string, n: number): string;
     isValidDateKey(key: string): boolean;
     dayOfWeek(key: string): number;
     isLeapYear(year: number): boolean;
+    monthRange(key: string): string;
+    lastDayOfMonth(monthKey: string): string;
+    nthWeekdayOfMonth(year: number, month: number, n: number, isoWeekday: number): string;
+    gridDays(monthKey: string, weeks: number, hiddenMask: number, todayKey: string): string;
+    weekViewStart(monthKey: string, todayKey: string): string;
+    nextOccurrence(from: string, rule: string): string;
+    parseCustomRule(rule: string): string;
+    isCustomRule(rule: string): boolean;
+    customRuleText(kind: string, a: number, b: number, c: number): string;
+    recurrenceLabel(rule: string): string;
   }
   const createTessalyCore: (options?: CoreModuleOptions) => Promise<CoreModule>;
   export default createTessalyCore;

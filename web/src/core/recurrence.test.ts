@@ -1,0 +1,64 @@
+import { beforeAll, describe, expect, it } from 'vitest';
+import { localDate } from './dates';
+import {
+  customRuleText,
+  isCustomRule,
+  nextOccurrence,
+  parseCustomRule,
+  recurrenceLabel,
+  type RecurrenceRule,
+} from './recurrence';
+import { initCoreForTests, loadCases } from './testCases';
+
+interface RecurrenceTable {
+  nextOccurrence: { from: string; rule: string; want: string | null }[];
+  parseCustomRule: { rule: string; want: RecurrenceRule | null }[];
+  recurrenceLabel: { rule: string; want: string }[];
+}
+
+const table = loadCases<RecurrenceTable>('recurrence_cases.json');
+
+function civil(text: string): Date {
+  const [y, mo, d, h, mi, s, ms] = text.split(/[- :.]/).map(Number) as [
+    number,
+    number,
+    number,
+    number,
+    number,
+    number,
+    number,
+  ];
+  return localDate(y, mo, d, h, mi, s, ms);
+}
+
+beforeAll(initCoreForTests);
+
+describe('repeat rules in the wasm build', () => {
+  it.each(table.nextOccurrence)(
+    'nextOccurrence($from, "$rule") = $want',
+    ({ from, rule, want }) => {
+      expect(nextOccurrence(civil(from), rule)).toEqual(want === null ? null : civil(want));
+    },
+  );
+  it.each(table.parseCustomRule)('parseCustomRule("$rule")', ({ rule, want }) => {
+    expect(parseCustomRule(rule)).toEqual(want);
+    expect(isCustomRule(rule)).toBe(want !== null);
+  });
+  it.each(table.recurrenceLabel)('recurrenceLabel("$rule") = "$want"', ({ rule, want }) => {
+    expect(recurrenceLabel(rule)).toBe(want);
+  });
+});
+
+describe('custom rule texts', () => {
+  it.each<[RecurrenceRule, string]>([
+    [{ kind: 'monthly_last' }, 'monthly_last'],
+    [{ kind: 'every_n_days', n: 9 }, 'every_n_days:9'],
+    [{ kind: 'every_n_days', n: 1 }, 'every_n_days:2'],
+    [{ kind: 'yearly_nth_week', month: 6, week: 3, weekday: 7 }, 'yearly_nth_week:6-3-7'],
+  ])('%j → %s', (rule, text) => {
+    expect(customRuleText(rule)).toBe(text);
+  });
+  it('gives no occurrence for an invalid Date', () => {
+    expect(nextOccurrence(new Date(Number.NaN), 'daily')).toBeNull();
+  });
+});
