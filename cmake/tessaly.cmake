@@ -80,8 +80,12 @@ function(tessaly_gtest name)
     target_compile_options(${name} PRIVATE ${TESSALY_SANITIZER_FLAGS})
     target_link_options(${name} PRIVATE ${TESSALY_SANITIZER_FLAGS})
   endif()
+  if(ARG_PREFIX)
+    # gtest_discover_tests runs the program, for listing and for each test, through this.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_PREFIX}")
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${ARG_ENV}" TIMEOUT 300
-    TEST_PREFIX "${name}." CROSSCOMPILING_EMULATOR ${ARG_PREFIX})
+    TEST_PREFIX "${name}.")
 endfunction()

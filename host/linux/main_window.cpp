@@ -1,0 +1,242 @@
+#include "linux/main_window.h"
+
+#include <libsoup/soup.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "core/close_policy.h"
+#include "core/command_channel.h"
+#include "core/content_policy.h"
+#include "linux/page_bridge.h"
+
+namespace tessaly::host::linux_backend {
+namespace {
+
+constexpr char kScheme[] = "tessaly";
+constexpr std::string_view kAppOrigin = "tessaly://app/";
+
+// The window's own title; the page's title never replaces it.
+constexpr char kTitle[] = "Tessaly";
+constexpr int kDefaultWidth = 1400;
+constexpr int kDefaultHeight = 900;
+constexpr int kMinWidth = 900;
+constexpr int kMinHeight = 600;
+
+std::string dumpJson(const nlohmann::json& value) {
+  // Replacing invalid UTF-8 instead of throwing: a reply must always reach the page.
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void finishWithError(WebKitURISchemeRequest* request, const std::string& message) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str());
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+const char* terminationText(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "崩溃";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "内存超限";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return "被终止";
+  }
+  return "未知原因";
+}
+
+}  // namespace
+
+MainWindow::MainWindow(HostState& state, EmbeddedTable files, const HostDirs& dirs,
+                       std::function<void()> onClosed)
+    : state_(state), files_(files), onClosed_(std::move(onClosed)) {
+  // A persistent data manager: without base directories WebKit keeps IndexedDB and local storage
+  // in memory, and the local database would be lost at every restart.
+  WebKitWebsiteDataManager* dataManager =
+      webkit_website_data_manager_new("base-data-directory", dirs.data.c_str(),
+                                      "base-cache-directory", dirs.cache.c_str(), nullptr);
+  context_ = webkit_web_context_new_with_website_data_manager(dataManager);
+  g_object_unref(dataManager);
+
+  webkit_web_context_register_uri_scheme(context_, kScheme, &MainWindow::onSchemeRequest, this,
+                                         nullptr);
+  // Secure: the page gets a secure context (IndexedDB, crypto.subtle, WebAssembly streaming).
+  // CORS-enabled: module scripts and fetch() may load from the scheme.
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+
+  contentManager_ = webkit_user_content_manager_new();
+  const std::string handlerSignal =
+      "script-message-with-reply-received::" + std::string(kMessageHandlerName);
+  g_signal_connect(contentManager_, handlerSignal.c_str(), G_CALLBACK(&MainWindow::onScriptMessage),
+                   this);
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(
+          contentManager_, std::string(kMessageHandlerName).c_str(), nullptr)) {
+    std::fprintf(stderr, "无法注册命令通道 %s\n", std::string(kMessageHandlerName).c_str());
+  }
+  // Only the interface's own pages get the bridge.
+  const char* allowList[] = {"tessaly://app/*", nullptr};
+  WebKitUserScript* bridge = webkit_user_script_new(
+      std::string(kPageBridgeScript).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
+  webkit_user_content_manager_add_script(contentManager_, bridge);
+  webkit_user_script_unref(bridge);
+
+  webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                          "user-content-manager", contentManager_, nullptr));
+  const GdkRGBA transparent{0, 0, 0, 0};
+  webkit_web_view_set_background_color(webView_, &transparent);
+  if (g_getenv("TESSALY_DEVTOOLS") != nullptr) {
+    WebKitSettings* settings = webkit_web_view_get_settings(webView_);
+    webkit_settings_set_enable_developer_extras(settings, TRUE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  }
+  g_signal_connect(webView_, "web-process-terminated",
+                   G_CALLBACK(&MainWindow::onWebProcessTerminated), this);
+
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, kTitle);
+  // The interface draws its own title bar.
+  gtk_window_set_decorated(window_, FALSE);
+  // An RGBA visual and no painted background, so that the desktop shows through wherever the
+  // page paints nothing (the pinned presentation relies on it).
+  GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(window_)));
+  if (rgba != nullptr) {
+    gtk_widget_set_visual(GTK_WIDGET(window_), rgba);
+  } else {
+    std::fprintf(stderr, "屏幕不支持透明窗口，窗口背景将不透明\n");
+  }
+  gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
+  gtk_window_set_default_size(window_, kDefaultWidth, kDefaultHeight);
+  GdkGeometry geometry{};
+  geometry.min_width = kMinWidth;
+  geometry.min_height = kMinHeight;
+  gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webView_));
+  g_signal_connect(window_, "delete-event", G_CALLBACK(&MainWindow::onDeleteEvent), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(&MainWindow::onDestroy), this);
+}
+
+MainWindow::~MainWindow() {
+  onClosed_ = nullptr;  // being torn down is not the user closing the window
+  if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
+  g_object_unref(contentManager_);
+  g_object_unref(context_);
+}
+
+void MainWindow::open(std::string_view uri) {
+  gtk_widget_show_all(GTK_WIDGET(window_));
+  gtk_window_present(window_);
+  gtk_widget_grab_focus(GTK_WIDGET(webView_));
+  webkit_web_view_load_uri(webView_, std::string(uri).c_str());
+}
+
+void MainWindow::emitToPage(std::string_view event, const nlohmann::json& payload) {
+  if (webView_ == nullptr) return;
+  const std::string script = "window.__TESSALY_HOST__ && window.__TESSALY_HOST__.__dispatchEvent(" +
+                             dumpJson(std::string(event)) + ", " + dumpJson(payload) + ");";
+  webkit_web_view_evaluate_javascript(webView_, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void MainWindow::onSchemeRequest(WebKitURISchemeRequest* request, gpointer self) {
+  static_cast<MainWindow*>(self)->serve(request);
+}
+
+void MainWindow::serve(WebKitURISchemeRequest* request) {
+  const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+  if (!uri.starts_with(kAppOrigin) && uri != kAppOrigin.substr(0, kAppOrigin.size() - 1)) {
+    finishWithError(request, "only tessaly://app/ is served");
+    return;
+  }
+  // The path as it stands in the address, still percent-encoded; the lookup decodes it.
+  auto result = serveEmbedded(files_, webkit_uri_scheme_request_get_path(request));
+  if (auto* error = std::get_if<ServeError>(&result)) {
+    std::fprintf(stderr, "无法提供内嵌文件 %s：%s\n", std::string(uri).c_str(),
+                 error->message.c_str());
+    finishWithError(request, error->message);
+    return;
+  }
+  auto* body = new std::string(std::move(std::get<ServedFile>(result).body));
+  const std::string contentType(std::get<ServedFile>(result).contentType);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  g_bytes_unref(bytes);
+  g_object_unref(stream);
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, contentType.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy",
+                              std::string(kContentSecurityPolicy).c_str());
+  soup_message_headers_append(headers, "Content-Type", contentType.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+gboolean MainWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* value,
+                                     WebKitScriptMessageReply* reply, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  JSCContext* context = jsc_value_get_context(value);
+  nlohmann::json message = nlohmann::json::value_t::discarded;
+  // Undefined, functions and cyclic objects have no JSON text; they are malformed messages.
+  if (char* text = jsc_value_to_json(value, 0)) {
+    message = nlohmann::json::parse(text, nullptr, false);
+    g_free(text);
+  }
+  jsc_context_clear_exception(context);
+  if (message.is_discarded()) message = nullptr;
+
+  nlohmann::json answer;
+  const char* pageUri = self->webView_ ? webkit_web_view_get_uri(self->webView_) : nullptr;
+  if (pageUri == nullptr || !std::string_view(pageUri).starts_with(kAppOrigin)) {
+    const nlohmann::json id =
+        message.is_object() && message.contains("id") ? message["id"] : nlohmann::json();
+    answer = {
+        {"id", id}, {"ok", false}, {"error", "the command channel serves tessaly://app only"}};
+  } else {
+    answer = answerCommandMessage(self->state_, message);
+  }
+  JSCValue* result = jsc_value_new_from_json(context, dumpJson(answer).c_str());
+  webkit_script_message_reply_return_value(reply, result);
+  g_object_unref(result);
+  return TRUE;
+}
+
+gboolean MainWindow::onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  switch (closeAction(self->state_.closeToQuit(), self->state_.windowPinned())) {
+    case CloseAction::Ignore:
+      return TRUE;
+    case CloseAction::Hide:
+      // Hiding needs the tray to bring the window back; without it a hidden window would leave
+      // an invisible process behind, so the window closes instead.
+    case CloseAction::Close:
+      return FALSE;
+  }
+  return FALSE;
+}
+
+void MainWindow::onDestroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  self->window_ = nullptr;
+  self->webView_ = nullptr;
+  self->state_.windowDestroyed();
+  if (self->onClosed_) self->onClosed_();
+}
+
+void MainWindow::onWebProcessTerminated(WebKitWebView* view,
+                                        WebKitWebProcessTerminationReason reason, gpointer) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  std::fprintf(stderr, "网页进程意外结束（%s），重新加载界面\n", terminationText(reason));
+  webkit_web_view_reload(view);
+}
+
+}  // namespace tessaly::host::linux_backend

@@ -1,0 +1,521 @@
+#include "linux/main_window.h"
+
+#include <brotli/decode.h>
+#include <gtest/gtest.h>
+#include <libsoup/soup.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "core/content_policy.h"
+#include "core/embedded_files.h"
+#include "shell/asset_path.h"
+#include "core/web_files.h"
+#include "linux/host_dirs.h"
+#include "linux/main_thread.h"
+
+namespace tessaly::host::linux_backend {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// Iterates the main context until `done` holds or the limit passes. The limit only guards against
+// a hang; no test depends on how fast anything happens.
+bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  // A ticking source, so that conditions polled from the page are looked at again even when
+  // nothing else wakes the loop.
+  const guint tick = g_timeout_add(
+      20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  bool met = done();
+  while (!met && std::chrono::steady_clock::now() < deadline) {
+    g_main_context_iteration(nullptr, TRUE);
+    met = done();
+  }
+  g_source_remove(tick);
+  return met;
+}
+
+struct ScriptResult {
+  std::optional<json> value;  // set when the function returned
+  std::string error;          // set when it threw or could not run
+};
+
+// Runs `body` as the body of an async function in the page, with `args` as its named arguments,
+// and gives back what it returned, as JSON.
+ScriptResult callInPage(WebKitWebView* view, const std::string& body, const json& args = {}) {
+  struct Pending {
+    bool done = false;
+    ScriptResult result;
+  } pending;
+  GVariantDict dict;
+  g_variant_dict_init(&dict, nullptr);
+  if (args.is_object()) {
+    for (const auto& [key, value] : args.items()) {
+      const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+      g_variant_dict_insert_value(&dict, key.c_str(), g_variant_new_string(text.c_str()));
+    }
+  }
+  webkit_web_view_call_async_javascript_function(
+      view, body.c_str(), -1, g_variant_dict_end(&dict), nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* res, gpointer data) {
+        auto* p = static_cast<Pending*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), res, &error);
+        if (value == nullptr) {
+          p->result.error = error ? error->message : "no result";
+          if (error) g_error_free(error);
+        } else {
+          if (jsc_value_is_undefined(value)) {
+            p->result.value = nullptr;
+          } else {
+            char* text = jsc_value_to_json(value, 0);
+            p->result.value = text ? json::parse(text, nullptr, false) : json();
+            g_free(text);
+          }
+          g_object_unref(value);
+        }
+        p->done = true;
+      },
+      &pending);
+  if (!waitUntil([&] { return pending.done; })) pending.result.error = "timed out";
+  return pending.result;
+}
+
+json callOk(WebKitWebView* view, const std::string& body, const json& args = {}) {
+  ScriptResult r = callInPage(view, body, args);
+  EXPECT_TRUE(r.value.has_value()) << r.error << "\nin: " << body;
+  return r.value.value_or(json("<no value>"));
+}
+
+std::uint32_t fnv1a(std::string_view bytes) {
+  std::uint32_t h = 2166136261u;
+  for (const unsigned char c : bytes) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+// The JavaScript twin of fnv1a above.
+constexpr char kHashFunction[] = R"JS(
+  const fnv1a = (buffer) => {
+    let h = 2166136261;
+    for (const b of new Uint8Array(buffer)) h = Math.imul(h ^ b, 16777619) >>> 0;
+    return h;
+  };
+)JS";
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const bool displayOpen = gtk_init_check(nullptr, nullptr);
+    ASSERT_TRUE(displayOpen) << "no display; run through run_display_test.sh";
+    // Never the user's own directories, also when run by hand.
+    if (g_getenv("TESSALY_HOST_DATA_DIR") == nullptr) {
+      static gchar* scratch = g_dir_make_tmp("tessaly-host-test-XXXXXX", nullptr);
+      g_setenv("TESSALY_HOST_DATA_DIR", scratch, TRUE);
+    }
+    dirs_ = hostDirs();
+    prepareHostDirs(dirs_);
+  }
+
+  void TearDown() override { window_.reset(); }
+
+  void openWindow() {
+    window_ =
+        std::make_unique<MainWindow>(state_, embeddedWebFiles(), dirs_, [this] { closedCount_++; });
+  }
+
+  // Opens the window at `uri` and waits until the page has loaded.
+  void openAt(std::string_view uri = kStartUri) {
+    openWindow();
+    bool finished = false;
+    const gulong handler =
+        g_signal_connect(window_->webView(), "load-changed",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
+                           if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(flag) = true;
+                         }),
+                         &finished);
+    window_->open(uri);
+    ASSERT_TRUE(waitUntil([&] { return finished; })) << "page did not load: " << uri;
+    g_signal_handler_disconnect(window_->webView(), handler);
+  }
+
+  WebKitWebView* view() const { return window_->webView(); }
+
+  HostState state_;
+  HostDirs dirs_;
+  std::unique_ptr<MainWindow> window_;
+  int closedCount_ = 0;
+};
+
+TEST_F(MainWindowTest, WindowIsFramelessTransparentAndKeepsItsMinimumSize) {
+  openAt();
+  GtkWindow* window = window_->window();
+  EXPECT_STREQ(gtk_window_get_title(window), "Tessaly");
+  EXPECT_FALSE(gtk_window_get_decorated(window));
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window)));
+  GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(window)));
+  ASSERT_NE(rgba, nullptr) << "the test display offers no RGBA visual";
+  EXPECT_EQ(gtk_widget_get_visual(GTK_WIDGET(window)), rgba);
+  EXPECT_TRUE(gtk_widget_get_app_paintable(GTK_WIDGET(window)));
+  GdkRGBA background{1, 1, 1, 1};
+  webkit_web_view_get_background_color(view(), &background);
+  EXPECT_EQ(background.alpha, 0.0);
+
+  EXPECT_TRUE(waitUntil([&] { return gtk_window_is_active(window) == TRUE; }))
+      << "the window did not take the focus";
+  int width = 0, height = 0;
+  gtk_window_get_size(window, &width, &height);
+  EXPECT_EQ(width, 1400);
+  EXPECT_EQ(height, 900);
+
+  // A resize above the minimum is honoured exactly; one below it stops at the minimum.
+  gtk_window_resize(window, 1000, 700);
+  EXPECT_TRUE(waitUntil([&] {
+    gtk_window_get_size(window, &width, &height);
+    return width == 1000 && height == 700;
+  })) << width
+      << "x" << height;
+  gtk_window_resize(window, 400, 300);
+  waitUntil([&] {
+    gtk_window_get_size(window, &width, &height);
+    return width != 1000;
+  });
+  EXPECT_EQ(width, 900);
+  EXPECT_EQ(height, 600);
+}
+
+TEST_F(MainWindowTest, PageSetsCloseToQuitThroughTheChannel) {
+  openAt();
+  EXPECT_EQ(callOk(view(),
+                   "return await window.__TESSALY_HOST__.invoke('set_close_to_quit', "
+                   "{enabled: true});"),
+            json(nullptr));
+  EXPECT_TRUE(state_.closeToQuit());
+
+  const std::string rejected = R"JS(
+    try {
+      await window.__TESSALY_HOST__.invoke(method, JSON.parse(params));
+      return {settled: 'resolved'};
+    } catch (e) {
+      return {settled: 'rejected', isError: e instanceof Error, message: e.message};
+    })JS";
+  EXPECT_EQ(callOk(view(), rejected,
+                   {{"method", "set_close_to_quit"}, {"params", json{{"enabled", "yes"}}.dump()}}),
+            (json{{"settled", "rejected"},
+                  {"isError", true},
+                  {"message",
+                   "invalid args `enabled` for command `set_close_to_quit`: expected a boolean"}}));
+  EXPECT_TRUE(state_.closeToQuit());
+
+  EXPECT_EQ(callOk(view(),
+                   "return await window.__TESSALY_HOST__.invoke('set_close_to_quit', "
+                   "{enabled: false});"),
+            json(nullptr));
+  EXPECT_FALSE(state_.closeToQuit());
+
+  EXPECT_EQ(
+      callOk(view(), rejected, {{"method", "xyz"}, {"params", "{}"}}),
+      (json{{"settled", "rejected"}, {"isError", true}, {"message", "command xyz not found"}}));
+  EXPECT_EQ(
+      callOk(view(), rejected,
+             {{"method", "download_update_apk"}, {"params", R"({"url": "https://x/a.apk"})"}}),
+      (json{{"settled", "rejected"}, {"isError", true}, {"message", "应用内下载仅 Android 支持"}}));
+  EXPECT_FALSE(state_.closeToQuit());
+}
+
+TEST_F(MainWindowTest, MalformedMessagesAreAnsweredNotFatal) {
+  openAt();
+  const json replies = callOk(view(), R"JS(
+    const channel = window.webkit.messageHandlers.tessaly;
+    const post = async (message) => {
+      try { return await channel.postMessage(message); } catch (e) { return {threw: String(e)}; }
+    };
+    return [
+      await post('set_close_to_quit'),
+      await post(42),
+      await post({id: 1, params: {enabled: true}}),
+      await post({id: 2, method: 7, params: {enabled: true}}),
+      await post({method: 'set_close_to_quit', params: {enabled: true}}),
+      await post({id: 3, method: 'set_close_to_quit', params: [true]}),
+      await post({id: 4, method: 'set_close_to_quit', params: {enabled: true}}),
+    ];)JS");
+  ASSERT_TRUE(replies.is_array()) << replies.dump();
+  ASSERT_EQ(replies.size(), 7u) << replies.dump();
+  for (std::size_t i = 0; i + 1 < replies.size(); ++i) {
+    SCOPED_TRACE(replies[i].dump());
+    EXPECT_EQ(replies[i].value("ok", true), false);
+    EXPECT_TRUE(replies[i].value("error", "").starts_with(i == 5 ? "invalid args" : "malformed"));
+  }
+  // The channel still works afterwards, and only the well-formed message changed anything.
+  EXPECT_EQ(replies[6], (json{{"id", 4}, {"ok", true}, {"value", nullptr}}));
+  EXPECT_TRUE(state_.closeToQuit());
+}
+
+TEST_F(MainWindowTest, RoutesServeIndexWithThePolicy) {
+  openAt("tessaly://app/notes");
+  WebKitWebResource* main = webkit_web_view_get_main_resource(view());
+  ASSERT_NE(main, nullptr);
+  WebKitURIResponse* response = webkit_web_resource_get_response(main);
+  ASSERT_NE(response, nullptr);
+  EXPECT_EQ(webkit_uri_response_get_status_code(response), 200u);
+  EXPECT_STREQ(webkit_uri_response_get_mime_type(response), "text/html");
+
+  const json page = callOk(view(), R"JS(
+    const get = async (path) => {
+      const r = await fetch(path);
+      return {text: await r.text(), type: r.headers.get('content-type'),
+              policy: r.headers.get('content-security-policy')};
+    };
+    const index = await get('/index.html');
+    return {
+      path: location.pathname,
+      bridge: typeof window.__TESSALY_HOST__?.invoke,
+      routes: await Promise.all(['/notes', '/notes/', '/calendar/2025-01', '/settings/display']
+          .map(async (p) => { const r = await get(p); return r.text === index.text &&
+                                                            r.type === index.type &&
+                                                            r.policy === index.policy; })),
+      type: index.type,
+      policy: index.policy,
+      // The document loaded at the route is under the policy too.
+      evalBlocked: (() => { try { eval('1'); return false; } catch (e) { return e.name === 'EvalError'; } })(),
+    };)JS");
+  EXPECT_EQ(page["path"], "/notes");
+  EXPECT_EQ(page["bridge"], "function");
+  EXPECT_EQ(page["routes"], json::array({true, true, true, true}));
+  EXPECT_EQ(page["type"], "text/html; charset=utf-8");
+  EXPECT_EQ(page["policy"], std::string(kContentSecurityPolicy));
+  EXPECT_EQ(page["evalBlocked"], true);
+}
+
+TEST_F(MainWindowTest, EveryEmbeddedFileIsServedWholeWithItsType) {
+  openAt();
+  json expected = json::array();
+  json paths = json::array();
+  for (const EmbeddedFile& file : embeddedWebFiles()) {
+    const auto body = brotliDecompress(file.compressed);
+    ASSERT_TRUE(body.has_value()) << file.path;
+    paths.push_back(file.path);
+    expected.push_back({{"path", file.path},
+                        {"status", 200},
+                        {"size", body->size()},
+                        {"hash", fnv1a(*body)},
+                        {"type", shell::contentTypeFor(file.path)}});
+  }
+  ASSERT_FALSE(paths.empty());
+  const json served = callOk(view(), std::string(kHashFunction) + R"JS(
+    const out = [];
+    for (const path of JSON.parse(paths)) {
+      const r = await fetch(path.split('/').map(encodeURIComponent).join('/'));
+      const bytes = await r.arrayBuffer();
+      out.push({path, status: r.status, size: bytes.byteLength, hash: fnv1a(bytes),
+                type: r.headers.get('content-type')});
+    }
+    return out;)JS",
+                             {{"paths", paths.dump()}});
+  EXPECT_EQ(served, expected);
+}
+
+TEST_F(MainWindowTest, WebAssemblyCoreRunsUnderThePolicyAndEvalDoesNot) {
+  openAt();
+  std::string version;
+  waitUntil([&] {
+    const ScriptResult r =
+        callInPage(view(),
+                   "return document.querySelector('[data-testid=\"core-version\"]')?.textContent "
+                   "?? '';");
+    if (r.value && r.value->is_string()) version = r.value->get<std::string>();
+    return !version.empty();
+  });
+  EXPECT_FALSE(version.empty()) << "the page never showed the core version";
+  EXPECT_EQ(
+      callOk(view(), "try { eval('1 + 1'); return 'evaluated'; } catch (e) { return e.name; }"),
+      "EvalError");
+}
+
+// A loopback HTTP server on the main context, like a developer's own service.
+class LoopbackServer {
+ public:
+  LoopbackServer() {
+    server_ = soup_server_new(nullptr, nullptr);
+    soup_server_add_handler(
+        server_, nullptr,
+        [](SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer self) {
+          static_cast<LoopbackServer*>(self)->requests++;
+          soup_message_headers_append(soup_server_message_get_response_headers(msg),
+                                      "Access-Control-Allow-Origin", "*");
+          soup_server_message_set_response(msg, "text/plain", SOUP_MEMORY_COPY, "pong", 4);
+          soup_server_message_set_status(msg, 200, nullptr);
+        },
+        this, nullptr);
+    GError* error = nullptr;
+    // Every address, so that a request the policy should have stopped would be answered.
+    if (!soup_server_listen_all(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+      ADD_FAILURE() << error->message;
+      g_error_free(error);
+      return;
+    }
+    GSList* uris = soup_server_get_uris(server_);
+    port = g_uri_get_port(static_cast<GUri*>(uris->data));
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  }
+  ~LoopbackServer() { g_object_unref(server_); }
+
+  int port = 0;
+  int requests = 0;
+
+ private:
+  SoupServer* server_ = nullptr;
+};
+
+TEST_F(MainWindowTest, PageReachesLoopbackOverHttpAndNothingOutsideThePolicy) {
+  LoopbackServer server;
+  ASSERT_NE(server.port, 0);
+  openAt();
+  const std::string port = std::to_string(server.port);
+  const json results = callOk(view(), R"JS(
+    const get = async (url) => {
+      try { const r = await fetch(url); return `${r.status} ${await r.text()}`; }
+      catch (e) { return e.name; }
+    };
+    return [await get(`http://127.0.0.1:${port}/ping`), await get(`http://localhost:${port}/ping`),
+            await get(`http://127.0.0.2:${port}/ping`)];)JS",
+                              {{"port", port}});
+  EXPECT_EQ(results, json::array({"200 pong", "200 pong", "TypeError"}));
+  EXPECT_EQ(server.requests, 2) << "a request outside the policy reached the server";
+}
+
+TEST_F(MainWindowTest, EventsReachListenersUntilTheyUnlisten) {
+  openAt();
+  callOk(view(), R"JS(
+    window.received = [];
+    window.stop = window.__TESSALY_HOST__.listen('quick-add', (p) => received.push(['a', p]));
+    window.__TESSALY_HOST__.listen('quick-add', (p) => received.push(['b', p]));
+    window.__TESSALY_HOST__.listen('other', (p) => received.push(['other', p]));
+    return null;)JS");
+  window_->emitToPage("quick-add", nullptr);
+  window_->emitToPage("quick-add", json{{"text", "引号\" 和 </script>"}});
+  json received;
+  waitUntil([&] {
+    received = callOk(view(), "return window.received;");
+    return received.size() >= 4;
+  });
+  EXPECT_EQ(received, json::parse(R"([["a", null], ["b", null],
+                                      ["a", {"text": "引号\" 和 </script>"}],
+                                      ["b", {"text": "引号\" 和 </script>"}]])"));
+
+  callOk(view(), "window.stop(); window.received = []; return null;");
+  window_->emitToPage("quick-add", 1);
+  waitUntil([&] { return !callOk(view(), "return window.received;").empty(); });
+  EXPECT_EQ(callOk(view(), "return window.received;"), json::parse(R"([["b", 1]])"));
+}
+
+TEST_F(MainWindowTest, StorageSurvivesARestart) {
+  openAt();
+  EXPECT_EQ(callOk(view(), R"JS(
+    localStorage.setItem('calendar.displaySettings', '{"fontSize":16}');
+    const db = await new Promise((resolve, reject) => {
+      const open = indexedDB.open('calendar-local', 1);
+      open.onupgradeneeded = () => open.result.createObjectStore('tasks', {keyPath: 'id'});
+      open.onsuccess = () => resolve(open.result);
+      open.onerror = () => reject(open.error);
+    });
+    await new Promise((resolve, reject) => {
+      const tx = db.transaction('tasks', 'readwrite');
+      tx.objectStore('tasks').put({id: 't1', title: '买菜'});
+      tx.oncomplete = resolve;
+      tx.onerror = () => reject(tx.error);
+    });
+    db.close();
+    return 'stored';)JS"),
+            "stored");
+  window_.reset();
+  // Kept in the host's own directory, not in WebKit's default one.
+  GDir* kept = g_dir_open(dirs_.data.c_str(), 0, nullptr);
+  ASSERT_NE(kept, nullptr) << dirs_.data;
+  EXPECT_NE(g_dir_read_name(kept), nullptr) << dirs_.data << " is empty";
+  g_dir_close(kept);
+
+  openAt();
+  EXPECT_EQ(callOk(view(), R"JS(
+    const db = await new Promise((resolve, reject) => {
+      const open = indexedDB.open('calendar-local', 1);
+      open.onsuccess = () => resolve(open.result);
+      open.onerror = () => reject(open.error);
+    });
+    const task = await new Promise((resolve, reject) => {
+      const get = db.transaction('tasks').objectStore('tasks').get('t1');
+      get.onsuccess = () => resolve(get.result);
+      get.onerror = () => reject(get.error);
+    });
+    return {setting: localStorage.getItem('calendar.displaySettings'), task};)JS"),
+            (json{{"setting", R"({"fontSize":16})"}, {"task", {{"id", "t1"}, {"title", "买菜"}}}}));
+}
+
+TEST_F(MainWindowTest, ClosingAPinnedWindowIsIgnoredOtherwiseTheProgramEnds) {
+  openAt();
+  // Every event passes the "event" signal before its own handlers, in the same dispatch.
+  int deleteEvents = 0;
+  g_signal_connect(window_->window(), "event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent* event, gpointer count) -> gboolean {
+                     if (event->type == GDK_DELETE) ++*static_cast<int*>(count);
+                     return FALSE;
+                   }),
+                   &deleteEvents);
+  state_.setWindowPinned(true);
+  state_.saveLevel(0);
+  gtk_window_close(window_->window());
+  ASSERT_TRUE(waitUntil([&] { return deleteEvents == 1; }));
+  ASSERT_NE(window_->window(), nullptr);
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window_->window())));
+  EXPECT_EQ(closedCount_, 0);
+  EXPECT_TRUE(state_.windowPinned());
+
+  state_.setWindowPinned(false);
+  gtk_window_close(window_->window());
+  EXPECT_TRUE(waitUntil([&] { return closedCount_ > 0; }));
+  EXPECT_EQ(window_->window(), nullptr);
+  EXPECT_EQ(closedCount_, 1);
+  EXPECT_EQ(state_.savedLevel(), std::nullopt);
+}
+
+TEST(MainThread, WorkFromAnotherThreadRunsOnTheMainThread) {
+  const std::thread::id mainId = std::this_thread::get_id();
+  std::atomic<bool> ran{false};
+  std::thread::id ranOn;
+  std::thread worker([&] {
+    runOnMainThread([&] {
+      ranOn = std::this_thread::get_id();
+      ran = true;
+    });
+  });
+  worker.join();
+  EXPECT_FALSE(ran.load()) << "ran before the main loop looked at it";
+  EXPECT_TRUE(waitUntil([&] { return ran.load(); }));
+  EXPECT_EQ(ranOn, mainId);
+}
+
+TEST(HostDirs, TheTestDirectoryReplacesTheUsersDirectories) {
+  const char* saved = g_getenv("TESSALY_HOST_DATA_DIR");
+  const std::string previous = saved ? saved : "";
+  g_setenv("TESSALY_HOST_DATA_DIR", "/tmp/tessaly-x", TRUE);
+  const HostDirs overridden = hostDirs();
+  g_unsetenv("TESSALY_HOST_DATA_DIR");
+  const HostDirs user = hostDirs();
+  if (saved) g_setenv("TESSALY_HOST_DATA_DIR", previous.c_str(), TRUE);
+
+  EXPECT_EQ(overridden.data, "/tmp/tessaly-x/webview");
+  EXPECT_EQ(overridden.cache, "/tmp/tessaly-x/cache");
+  EXPECT_EQ(user.data, std::string(g_get_user_data_dir()) + "/tessaly/webview");
+  EXPECT_EQ(user.cache, std::string(g_get_user_cache_dir()) + "/tessaly");
+}
+
+}  // namespace
+}  // namespace tessaly::host::linux_backend
