@@ -1,9 +1,9 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import { localDate } from './dates';
 import {
   customRuleText,
   isCustomRule,
   nextOccurrence,
+  parseCivilDateTime,
   parseCustomRule,
   recurrenceLabel,
   type RecurrenceRule,
@@ -19,16 +19,9 @@ interface RecurrenceTable {
 const table = loadCases<RecurrenceTable>('recurrence_cases.json');
 
 function civil(text: string): Date {
-  const [y, mo, d, h, mi, s, ms] = text.split(/[- :.]/).map(Number) as [
-    number,
-    number,
-    number,
-    number,
-    number,
-    number,
-    number,
-  ];
-  return localDate(y, mo, d, h, mi, s, ms);
+  const date = parseCivilDateTime(text);
+  if (!date) throw new Error(`not a date-time: ${text}`);
+  return date;
 }
 
 beforeAll(initCoreForTests);

@@ -10,7 +10,8 @@ export type RecurrenceRule =
 
 const pad = (n: number, width = 2) => String(n).padStart(width, '0');
 
-function civilText(d: Date): string {
+/** A Date's local date and time as "YYYY-MM-DD HH:MM:SS.mmm", the core's date-time form. */
+export function civilDateTimeText(d: Date): string {
   return (
     `${pad(d.getFullYear(), 4)}-${pad(d.getMonth() + 1)}-${pad(d.getDate())} ` +
     `${pad(d.getHours())}:${pad(d.getMinutes())}:${pad(d.getSeconds())}.${pad(d.getMilliseconds(), 3)}`
@@ -20,8 +21,12 @@ function civilText(d: Date): string {
 /** The first occurrence after `from`, at the same local time of day; null when there is none. */
 export function nextOccurrence(from: Date, rule: string): Date | null {
   if (Number.isNaN(from.getTime())) return null;
-  const next = wasm().nextOccurrence(civilText(from), rule);
-  const m = /^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})\.(\d{3})$/.exec(next);
+  return parseCivilDateTime(wasm().nextOccurrence(civilDateTimeText(from), rule));
+}
+
+/** The local Date of a "YYYY-MM-DD HH:MM:SS.mmm" text; null for any other text. */
+export function parseCivilDateTime(text: string): Date | null {
+  const m = /^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})\.(\d{3})$/.exec(text);
   if (!m) return null;
   const [y, mo, d, h, mi, s, ms] = m.slice(1).map(Number) as [
     number,
