@@ -1,0 +1,373 @@
+// LocalRepository: the only code that touches the local database. It writes and reads records
+// whole (no field merging), keeps the pending-change queue the sync engine uploads, a small
+// key-value meta table, and a local history of replaced versions.
+
+import type { Table } from 'dexie';
+import { LocalDatabase, TABLE_NAMES, type NewSnapshot } from './database';
+import { KINDS, kindOf, recordKey } from './kinds';
+import { normaliseClassConfig } from './normalise';
+import {
+  isFieldSet,
+  isTombstone,
+  type Anniversary,
+  type ClassConfig,
+  type ClassEntry,
+  type FocusDay,
+  type Habit,
+  type KindedRecord,
+  type Note,
+  type PendingChange,
+  type RecordOfKind,
+  type Reminder,
+  type Snapshot,
+  type SnapshotOf,
+  type SubAccount,
+  type SyncKind,
+  type Task,
+} from './records';
+
+/** At most this many snapshots are kept per record. */
+export const SNAPSHOTS_PER_RECORD = 20;
+/** A snapshot listing returns at most this many rows unless asked otherwise. */
+export const SNAPSHOT_LIST_LIMIT = 200;
+export const SNAPSHOT_GONE = '快照不存在或已被清理';
+
+export interface SnapshotFilter {
+  entity?: SyncKind;
+  recordId?: string;
+  limit?: number;
+}
+
+/** Newest first; snapshots taken in one call share a time, and the later insert is newer. */
+function newestFirst(a: Snapshot, b: Snapshot): number {
+  return b.createdAt - a.createdAt || b.id - a.id;
+}
+
+function sameVersion(a: unknown, b: unknown): boolean {
+  // Field order counts: the history keeps a version whenever its text differs.
+  return JSON.stringify(a) === JSON.stringify(b);
+}
+
+export class LocalRepository {
+  constructor(private readonly db: LocalDatabase) {}
+
+  private table<K extends SyncKind>(kind: K): Table<RecordOfKind[K], string> {
+    return this.db.table(KINDS[kind].table);
+  }
+
+  /** Live records only, each through its kind's normaliser; malformed rows are left out. */
+  private live<K extends SyncKind>(kind: K, rows: readonly unknown[]): RecordOfKind[K][] {
+    const { normalise } = kindOf(kind);
+    const out: RecordOfKind[K][] = [];
+    for (const row of rows) {
+      if (isFieldSet(row) && !isTombstone(row)) out.push(normalise(row));
+    }
+    return out;
+  }
+
+  // ---- records of the synchronised kinds ----
+
+  /**
+   * Stores whole records, replacing those with the same ids, after keeping each replaced version
+   * that differs from its replacement as a snapshot. The history, its pruning and the write form
+   * one transaction, so two overlapping writes of one record cannot both miss the version
+   * between them. A record identical to the version it replaces is not written again.
+   */
+  async putRecords<K extends SyncKind>(
+    kind: K,
+    records: readonly RecordOfKind[K][],
+  ): Promise<void> {
+    if (records.length === 0) return;
+    const table = this.table(kind);
+    await this.db.transaction('rw', [table, this.db.snapshots], async () => {
+      // One cursor over the incoming ids reads the stored versions; far cheaper in IndexedDB
+      // than a request per id when most of them are new.
+      const stored = await table
+        .where(':id')
+        .anyOf(records.map((r) => r.id))
+        .toArray();
+      const createdAt = Date.now();
+      // The version each incoming record replaces: the stored one, or an earlier record of the
+      // same list with the same id.
+      const current = new Map<string, unknown>(stored.map((row) => [row.id, row]));
+      const changed: RecordOfKind[K][] = [];
+      const taken: NewSnapshot[] = [];
+      const touched = new Set<string>();
+      for (const record of records) {
+        const replaced = current.get(record.id);
+        current.set(record.id, record);
+        if (replaced !== undefined && sameVersion(replaced, record)) continue;
+        changed.push(record);
+        if (replaced === undefined) continue;
+        taken.push({
+          entity: kind,
+          recordId: record.id,
+          snapshot: replaced as RecordOfKind[K],
+          reason: isTombstone(record) ? 'delete' : 'update',
+          createdAt,
+        });
+        touched.add(record.id);
+      }
+      if (taken.length > 0) {
+        await this.db.snapshots.bulkAdd(taken);
+        await this.pruneSnapshots(kind, [...touched]);
+      }
+      if (changed.length > 0) await table.bulkPut(changed);
+    });
+  }
+
+  putRecord<K extends SyncKind>(kind: K, record: RecordOfKind[K]): Promise<void> {
+    return this.putRecords(kind, [record]);
+  }
+
+  async allRecords<K extends SyncKind>(kind: K): Promise<RecordOfKind[K][]> {
+    return this.live(kind, await this.table(kind).toArray());
+  }
+
+  putTask(task: Task): Promise<void> {
+    return this.putRecords('task', [task]);
+  }
+  putTasks(tasks: readonly Task[]): Promise<void> {
+    return this.putRecords('task', tasks);
+  }
+  allTasks(): Promise<Task[]> {
+    return this.allRecords('task');
+  }
+  /** Live tasks whose `date` lies between the two date keys, both included. */
+  async tasksByDateRange(from: string, to: string): Promise<Task[]> {
+    const rows = await this.db.tasks.where('date').between(from, to, true, true).toArray();
+    return this.live('task', rows);
+  }
+  /** Removes every stored task of the workspace, tombstones included, keeping no history. */
+  async deleteTasksBySubAccount(subAccountId: string): Promise<void> {
+    await this.db.tasks.where('sub_account_id').equals(subAccountId).delete();
+  }
+
+  putAnniversary(anniversary: Anniversary): Promise<void> {
+    return this.putRecords('anniversary', [anniversary]);
+  }
+  putAnniversaries(anniversaries: readonly Anniversary[]): Promise<void> {
+    return this.putRecords('anniversary', anniversaries);
+  }
+  allAnniversaries(): Promise<Anniversary[]> {
+    return this.allRecords('anniversary');
+  }
+  /** Removes every stored countdown day of the workspace, keeping no history. */
+  async deleteAnniversariesBySubAccount(subAccountId: string): Promise<void> {
+    await this.db.anniversaries.where('sub_account_id').equals(subAccountId).delete();
+  }
+
+  putReminder(reminder: Reminder): Promise<void> {
+    return this.putRecords('reminder', [reminder]);
+  }
+  putReminders(reminders: readonly Reminder[]): Promise<void> {
+    return this.putRecords('reminder', reminders);
+  }
+  allReminders(): Promise<Reminder[]> {
+    return this.allRecords('reminder');
+  }
+
+  putNote(note: Note): Promise<void> {
+    return this.putRecords('note', [note]);
+  }
+  putNotes(notes: readonly Note[]): Promise<void> {
+    return this.putRecords('note', notes);
+  }
+  allNotes(): Promise<Note[]> {
+    return this.allRecords('note');
+  }
+
+  putClass(entry: ClassEntry): Promise<void> {
+    return this.putRecords('class', [entry]);
+  }
+  putClasses(entries: readonly ClassEntry[]): Promise<void> {
+    return this.putRecords('class', entries);
+  }
+  allClasses(): Promise<ClassEntry[]> {
+    return this.allRecords('class');
+  }
+
+  putHabit(habit: Habit): Promise<void> {
+    return this.putRecords('habit', [habit]);
+  }
+  putHabits(habits: readonly Habit[]): Promise<void> {
+    return this.putRecords('habit', habits);
+  }
+  allHabits(): Promise<Habit[]> {
+    return this.allRecords('habit');
+  }
+
+  putFocus(day: FocusDay): Promise<void> {
+    return this.putRecords('focus', [day]);
+  }
+  putFocuses(days: readonly FocusDay[]): Promise<void> {
+    return this.putRecords('focus', days);
+  }
+  allFocusSessions(): Promise<FocusDay[]> {
+    return this.allRecords('focus');
+  }
+
+  // ---- other local records (no history, no filtering) ----
+
+  async getClassConfig(): Promise<ClassConfig | null> {
+    const row: unknown = await this.db.classConfig.toCollection().first();
+    return isFieldSet(row) ? normaliseClassConfig(row) : null;
+  }
+  /** The table holds at most one configuration. */
+  async putClassConfig(config: ClassConfig): Promise<void> {
+    await this.db.transaction('rw', this.db.classConfig, async () => {
+      await this.db.classConfig.clear();
+      await this.db.classConfig.put(config);
+    });
+  }
+  async clearClassConfig(): Promise<void> {
+    await this.db.classConfig.clear();
+  }
+
+  async putSubAccount(workspace: SubAccount): Promise<void> {
+    await this.db.subAccounts.put(workspace);
+  }
+  async putSubAccounts(workspaces: readonly SubAccount[]): Promise<void> {
+    if (workspaces.length === 0) return;
+    await this.db.subAccounts.bulkPut(workspaces);
+  }
+  allSubAccounts(): Promise<SubAccount[]> {
+    return this.db.subAccounts.toArray();
+  }
+  async clearSubAccounts(): Promise<void> {
+    await this.db.subAccounts.clear();
+  }
+
+  async getAnnImage(id: string): Promise<string | null> {
+    const row: unknown = await this.db.annImages.get(id);
+    return isFieldSet(row) && typeof row.dataUrl === 'string' ? row.dataUrl : null;
+  }
+  async putAnnImage(id: string, dataUrl: string): Promise<void> {
+    await this.db.annImages.put({ id, dataUrl });
+  }
+  async deleteAnnImage(id: string): Promise<void> {
+    await this.db.annImages.delete(id);
+  }
+
+  // ---- pending-change queue ----
+
+  /**
+   * Queues the record's latest version. The base is fixed by the first change since the last
+   * upload (the version named as previous then) and survives later changes, so the merge of the
+   * upload's answer sees every field this device changed since the service's version. A record
+   * created here has no base until a change names one.
+   */
+  async enqueuePending<K extends SyncKind>(
+    entity: K,
+    record: RecordOfKind[K],
+    previous?: RecordOfKind[K] | null,
+  ): Promise<void> {
+    const key = recordKey(entity, record.id);
+    await this.db.transaction('rw', this.db.pending, async () => {
+      const queued: unknown = await this.db.pending.get(key);
+      const queuedBase = isFieldSet(queued) ? queued.base : undefined;
+      const base = queuedBase ?? previous ?? null;
+      await this.db.pending.put({ key, entity, record, base } as PendingChange);
+    });
+  }
+
+  /** Every queued row in ascending key order. */
+  pendingRows(): Promise<PendingChange[]> {
+    return this.db.pending.toArray();
+  }
+
+  async clearPending(entity: SyncKind, ids: readonly string[]): Promise<void> {
+    if (ids.length === 0) return;
+    await this.db.pending.bulkDelete(ids.map((id) => recordKey(entity, id)));
+  }
+
+  // ---- meta ----
+
+  async getMeta(key: string): Promise<string | null> {
+    const row: unknown = await this.db.meta.get(key);
+    return isFieldSet(row) && typeof row.value === 'string' ? row.value : null;
+  }
+  async setMeta(key: string, value: string): Promise<void> {
+    await this.db.meta.put({ key, value });
+  }
+
+  // ---- history ----
+
+  /** Keeps the newest snapshots of each record and deletes the rest. */
+  private async pruneSnapshots(kind: SyncKind, recordIds: readonly string[]): Promise<void> {
+    // Count with the index keys alone; only the rows of crowded records are loaded for sorting.
+    const idsByRecord = new Map<unknown, number[]>();
+    await this.db.snapshots
+      .where('[entity+recordId]')
+      .anyOf(recordIds.map((id) => [kind, id]))
+      .eachPrimaryKey((id, cursor) => {
+        const recordId = (cursor.key as readonly unknown[])[1];
+        const ids = idsByRecord.get(recordId);
+        if (ids) ids.push(id);
+        else idsByRecord.set(recordId, [id]);
+      });
+    const crowded = [...idsByRecord.values()].filter((ids) => ids.length > SNAPSHOTS_PER_RECORD);
+    if (crowded.length === 0) return;
+    const excess: number[] = [];
+    for (const ids of crowded) {
+      const rows = (await this.db.snapshots.bulkGet(ids)).filter((r) => r !== undefined);
+      rows.sort(newestFirst);
+      for (const old of rows.slice(SNAPSHOTS_PER_RECORD)) excess.push(old.id);
+    }
+    await this.db.snapshots.bulkDelete(excess);
+  }
+
+  /**
+   * Snapshots newest first: of one record (kind and record id), of one kind (kind alone), or of
+   * everything.
+   */
+  listSnapshots<K extends SyncKind>(
+    filter: SnapshotFilter & { entity: K },
+  ): Promise<SnapshotOf<K>[]>;
+  listSnapshots(filter?: SnapshotFilter): Promise<Snapshot[]>;
+  async listSnapshots(filter: SnapshotFilter = {}): Promise<Snapshot[]> {
+    const limit = Math.max(0, filter.limit ?? SNAPSHOT_LIST_LIMIT);
+    const { entity, recordId } = filter;
+    let rows: Snapshot[];
+    if (entity !== undefined && recordId !== undefined) {
+      rows = await this.db.snapshots
+        .where('[entity+recordId]')
+        .equals([entity, recordId])
+        .toArray();
+    } else if (entity !== undefined) {
+      rows = await this.db.snapshots.where('entity').equals(entity).toArray();
+    } else {
+      rows = await this.db.snapshots.orderBy('createdAt').reverse().limit(limit).toArray();
+    }
+    return rows.sort(newestFirst).slice(0, limit);
+  }
+
+  /** The kind and stored version of a snapshot; the caller writes it back as a new change. */
+  async restoreSnapshot(id: number): Promise<KindedRecord> {
+    const row = Number.isFinite(id) ? await this.db.snapshots.get(id) : undefined;
+    if (!row) throw new Error(SNAPSHOT_GONE);
+    return { entity: row.entity, record: row.snapshot } as KindedRecord;
+  }
+
+  async deleteSnapshot(id: number): Promise<void> {
+    await this.db.snapshots.delete(id);
+  }
+
+  // ---- whole database ----
+
+  /** Empties every table, as when another account signs in on the device. */
+  async clearAll(): Promise<void> {
+    const tables = TABLE_NAMES.map((name) => this.db.table(name));
+    await this.db.transaction('rw', tables, async () => {
+      await Promise.all(tables.map((t) => t.clear()));
+    });
+  }
+}
+
+let shared: LocalRepository | null = null;
+
+/** The process-wide repository; the database opens (and upgrades) on its first use. */
+export function localRepository(): LocalRepository {
+  shared ??= new LocalRepository(new LocalDatabase());
+  return shared;
+}
