@@ -11,5 +11,6 @@ using Args = std::vector<std::string>;
 
 int runNext(const Args& args);  // next "YYYY-MM-DD HH:MM:SS.mmm" RULE
 int runGrid(const Args& args);  // grid YYYY-MM WEEKS HIDDEN TODAY
+int runDayInfo(const Args& args);  // dayinfo FROM TO
 
 }  // namespace tessaly::tools

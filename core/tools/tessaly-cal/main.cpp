@@ -18,6 +18,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"next", "next \"YYYY-MM-DD HH:MM:SS.mmm\" RULE", &tessaly::tools::runNext},
     {"grid", "grid YYYY-MM WEEKS HIDDEN TODAY", &tessaly::tools::runGrid},
+    {"dayinfo", "dayinfo FROM TO", &tessaly::tools::runDayInfo},
 };
 
 int usage() {

@@ -2,3 +2,4 @@
 export { initCore, isCoreReady } from './module';
 export * from './dates';
 export * from './recurrence';
+export * from './lunar';
