@@ -3,3 +3,4 @@ export { initCore, isCoreReady } from './module';
 export * from './dates';
 export * from './recurrence';
 export * from './lunar';
+export * from './account';
