@@ -1,0 +1,23 @@
+export { useLayout, NARROW_QUERY, type Layout } from './useLayout';
+export { Modal, type ModalPlacement, type ModalProps } from './Modal';
+export { Panel, type PanelProps, type PanelSize } from './Panel';
+export { ConfirmDialog, type ConfirmDialogProps } from './ConfirmDialog';
+export {
+  ConfirmHost,
+  resetConfirmForTests,
+  useConfirm,
+  type ConfirmOptions,
+  type ConfirmState,
+} from './confirm';
+export {
+  ColorField,
+  Select,
+  Slider,
+  Switch,
+  type ColorFieldProps,
+  type SelectOption,
+  type SelectProps,
+  type SliderProps,
+  type SwitchProps,
+} from './controls';
+export * from './icons';
