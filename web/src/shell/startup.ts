@@ -1,0 +1,63 @@
+// The background half of the start-up sequence. The first paint never waits for any of it.
+//
+// For a known user: every store's hydrate runs together; when all have settled (failed or not),
+// the follow-up steps (a sync, the day's postponing, workspaces, the timetable configuration)
+// start together. Features add their steps to these lists as they arrive; a failing step never
+// stops the others.
+import type { HostChannel } from '../platform/host';
+import type { DisplaySettings } from './settings';
+
+export type UserStep = (userId: string) => Promise<unknown> | unknown;
+
+export interface HydrateSteps {
+  hydrate: UserStep[];
+  afterHydrate: UserStep[];
+}
+
+async function settleAll(steps: UserStep[], userId: string): Promise<void> {
+  await Promise.allSettled(steps.map((step) => Promise.resolve().then(() => step(userId))));
+}
+
+/** Runs the hydrate steps together, then the follow-up steps together. */
+export async function hydrateUser(userId: string, steps: HydrateSteps): Promise<void> {
+  await settleAll(steps.hydrate, userId);
+  await settleAll(steps.afterHydrate, userId);
+}
+
+type HostSettings = Pick<DisplaySettings, 'closeToQuit' | 'quickAddHotkey'>;
+
+export interface HostBridgeOptions {
+  channel: HostChannel;
+  settings: () => HostSettings;
+  /** Calls back on every settings change; returns the unsubscribe function. */
+  subscribe: (listener: () => void) => () => void;
+  onQuickAdd: () => void;
+}
+
+/**
+ * Tells the desktop host the close and hotkey preferences at start and again whenever either
+ * changes (both commands each time), and forwards its "quick-add" event. Failures are ignored:
+ * the host reports its own problems.
+ */
+export function startHostBridge({
+  channel,
+  settings,
+  subscribe,
+  onQuickAdd,
+}: HostBridgeOptions): () => void {
+  let last: HostSettings | null = null;
+  const send = () => {
+    const { closeToQuit, quickAddHotkey } = settings();
+    if (last && last.closeToQuit === closeToQuit && last.quickAddHotkey === quickAddHotkey) return;
+    last = { closeToQuit, quickAddHotkey };
+    channel.invoke('set_close_to_quit', { enabled: closeToQuit }).catch(() => undefined);
+    channel.invoke('set_quick_add_hotkey', { hotkeyId: quickAddHotkey }).catch(() => undefined);
+  };
+  send();
+  const unsubscribe = subscribe(send);
+  const unlisten = channel.listen('quick-add', () => onQuickAdd());
+  return () => {
+    unsubscribe();
+    unlisten();
+  };
+}
