@@ -329,8 +329,7 @@ TEST_F(MainWindowTest, WebAssemblyCoreRunsUnderThePolicyAndEvalDoesNot) {
   waitUntil([&] {
     const ScriptResult r =
         callInPage(view(),
-                   "return document.querySelector('[data-testid=\"core-version\"]')?.textContent "
-                   "?? '';");
+                   "return document.documentElement.dataset.coreVersion ?? '';");
     if (r.value && r.value->is_string()) version = r.value->get<std::string>();
     return !version.empty();
   });

@@ -1,18 +1,21 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { initCore } from './core';
-import { App } from './shell/App';
+import { coreVersion, initCore } from './core';
+import { Root } from './shell/Root';
 import './shell/theme.css';
 
 const root = createRoot(document.getElementById('root')!);
 
 initCore().then(
-  () =>
+  () => {
+    // Tells the desktop host's tests and tools that the wasm core is running in this page.
+    document.documentElement.dataset.coreVersion = coreVersion();
     root.render(
       <StrictMode>
-        <App />
+        <Root />
       </StrictMode>,
-    ),
+    );
+  },
   (error: unknown) => {
     console.error('core failed to load', error);
     root.render(<p role="alert">无法加载日历核心，请重新启动应用</p>);

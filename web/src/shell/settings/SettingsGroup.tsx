@@ -41,16 +41,19 @@ export interface SettingsGroupProps {
   platform: 'desktop' | 'android' | 'web';
   /** Called after the group has closed, with the entry chosen. */
   onOpen: (entry: SettingsEntry) => void;
+  /** The entries whose dialogs the application has; the others are not offered. */
+  available?: readonly SettingsEntry[];
 }
 
-export function SettingsGroup({ inHost, platform, onOpen }: SettingsGroupProps) {
+export function SettingsGroup({ inHost, platform, onOpen, available }: SettingsGroupProps) {
   const [open, setOpen] = useState(false);
   const listId = useId();
   const entries = SETTINGS_ENTRIES.filter(
-    ({ shown }) =>
-      shown === 'always' ||
-      (shown === 'inHost' && inHost) ||
-      (shown === 'desktop' && platform === 'desktop'),
+    ({ entry, shown }) =>
+      (!available || available.includes(entry)) &&
+      (shown === 'always' ||
+        (shown === 'inHost' && inHost) ||
+        (shown === 'desktop' && platform === 'desktop')),
   );
 
   return (
@@ -98,6 +101,13 @@ export interface SettingsDialogProps {
  * The dialogs of the entries that belong to the display settings ("日历显示", "功能模块",
  * "桌面行为"); for every other entry it renders nothing and its owner's dialog is used instead.
  */
+/** The entries SettingsDialog has a dialog for. */
+export const DISPLAY_SETTINGS_ENTRIES: readonly SettingsEntry[] = [
+  'calendarDisplay',
+  'modules',
+  'desktop',
+];
+
 export function SettingsDialog({ entry, onClose, launchAtLogin }: SettingsDialogProps) {
   switch (entry) {
     case 'calendarDisplay':

@@ -33,6 +33,7 @@ export {
 } from './DesktopBehaviourDialog';
 export {
   SETTINGS_ENTRIES,
+  DISPLAY_SETTINGS_ENTRIES,
   SettingsDialog,
   SettingsGroup,
   type SettingsDialogProps,

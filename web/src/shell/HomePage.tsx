@@ -2,11 +2,13 @@ import { useEffect, useState } from 'react';
 import { coreVersion, dayOfWeek, toDateKey } from '../core';
 import { fetchPublicSettings, type PublicSettings } from '../sync/publicSettings';
 import { serviceBaseUrl } from '../sync/serviceBase';
-import './app.css';
+import './home.css';
 
 const WEEKDAY_LONG = ['周日', '周一', '周二', '周三', '周四', '周五', '周六'];
 
-export function App() {
+// What "/" shows until the calendar page takes its place: today from the core and the service's
+// poll interval, so the whole chain (wasm core, service, sign-in) is visible.
+export function HomePage() {
   const [settings, setSettings] = useState<PublicSettings | null>(null);
   const today = toDateKey(new Date());
   const weekday = dayOfWeek(today);

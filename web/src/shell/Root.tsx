@@ -1,0 +1,236 @@
+// The application root: routes and the sign-in guard, the narrow and wide navigation, the
+// dialogs opened from the menus, sign-out, the host bridge and the hydrate of a signed-in user.
+import { useEffect, useState } from 'react';
+import { BrowserRouter, Navigate, Route, Routes, useLocation, useNavigate } from 'react-router';
+import { toDateKey } from '../core';
+import { hostChannel, platformKind } from '../platform/host';
+import { ChangePasswordDialog } from '../sync/ChangePasswordDialog';
+import { LoginPage } from '../sync/LoginPage';
+import { HomePage } from './HomePage';
+import { authStore, deviceIdentity, serviceClient } from './session';
+import {
+  DISPLAY_SETTINGS_ENTRIES,
+  SettingsDialog,
+  SettingsGroup,
+  useDisplaySettings,
+  type LaunchAtLogin,
+  type SettingsEntry,
+} from './settings';
+import { hydrateUser, startHostBridge, type HydrateSteps } from './startup';
+import { ConfirmHost, useLayout } from './ui';
+import { useUiPanels } from './uiPanels';
+import { useStore } from 'zustand';
+import './root.css';
+
+/** Filled by each feature's store as it arrives: read its tables, then its follow-up work. */
+export const hydrateSteps: HydrateSteps = { hydrate: [], afterHydrate: [] };
+
+/** Each in-memory store's reset, run at sign-out. */
+export const signOutResets: (() => void)[] = [];
+
+export function Root() {
+  return (
+    <BrowserRouter>
+      <Shell />
+      <ConfirmHost />
+    </BrowserRouter>
+  );
+}
+
+function Shell() {
+  const signedIn = useStore(authStore, (s) => s.accessToken !== '');
+  const userId = useStore(authStore, (s) => s.userId);
+  const navigate = useNavigate();
+  const location = useLocation();
+  const layout = useLayout();
+  const [dialog, setDialog] = useState<SettingsEntry | 'password' | null>(null);
+
+  // A user id that becomes current is hydrated once.
+  useEffect(() => {
+    if (userId) void hydrateUser(userId, hydrateSteps);
+  }, [userId]);
+
+  // The desktop host learns the close and hotkey preferences and sends "quick-add".
+  useEffect(() => {
+    const channel = hostChannel();
+    if (!channel) return;
+    return startHostBridge({
+      channel,
+      settings: () => useDisplaySettings.getState().settings,
+      subscribe: (listener) => useDisplaySettings.subscribe(listener),
+      onQuickAdd: () => {
+        if (!authStore.getState().accessToken) return;
+        void navigate('/');
+        useUiPanels.getState().setCmdTaskDate(toDateKey(new Date()));
+      },
+    });
+  }, [navigate]);
+
+  const signOut = () => {
+    authStore.getState().logout();
+    for (const reset of signOutResets) reset();
+    void navigate('/login', { replace: true });
+  };
+
+  const guarded = (element: React.ReactElement) =>
+    signedIn ? element : <Navigate to="/login" replace />;
+
+  const showNavigation = signedIn && location.pathname !== '/login';
+  const narrow = layout === 'narrow';
+
+  return (
+    <div className={`root root--${layout}`}>
+      {showNavigation && !narrow && (
+        <WideHeader onSignOut={signOut} onOpen={(entry) => setDialog(entry)} />
+      )}
+      <div className="root__content">
+        <Routes>
+          <Route
+            path="/login"
+            element={
+              <LoginPage
+                auth={authStore}
+                client={serviceClient}
+                identity={deviceIdentity}
+                onSignedIn={() => void navigate('/', { replace: true })}
+              />
+            }
+          />
+          <Route path="/" element={guarded(<HomePage />)} />
+          <Route path="*" element={<Navigate to="/" replace />} />
+        </Routes>
+      </div>
+      {showNavigation && narrow && (
+        <BottomBar onSignOut={signOut} onOpen={(entry) => setDialog(entry)} />
+      )}
+      {dialog === 'password' && (
+        <ChangePasswordDialog
+          changePassword={(o, n) => authStore.getState().changePassword(o, n)}
+          onClose={() => setDialog(null)}
+        />
+      )}
+      {dialog !== null && dialog !== 'password' && (
+        <SettingsDialog
+          entry={dialog}
+          onClose={() => setDialog(null)}
+          launchAtLogin={hostLaunchAtLogin()}
+        />
+      )}
+    </div>
+  );
+}
+
+/** Launch at login through the desktop host, or nothing in a browser. */
+function hostLaunchAtLogin(): LaunchAtLogin | null {
+  const channel = hostChannel();
+  if (!channel || platformKind() !== 'desktop') return null;
+  return {
+    isEnabled: async () => (await channel.invoke('autostart_is_enabled')) === true,
+    setEnabled: async (on) => {
+      await channel.invoke(on ? 'autostart_enable' : 'autostart_disable');
+    },
+  };
+}
+
+interface MenuProps {
+  onSignOut: () => void;
+  onOpen: (entry: SettingsEntry | 'password') => void;
+}
+
+function WideHeader({ onSignOut, onOpen }: MenuProps) {
+  const username = useStore(authStore, (s) => s.username);
+  const [open, setOpen] = useState(false);
+  const choose = (action: () => void) => {
+    setOpen(false);
+    action();
+  };
+  return (
+    <header className="root__header">
+      <span className="root__brand">Tessaly</span>
+      <div className="root__user">
+        <button
+          type="button"
+          className="root__user-button"
+          aria-haspopup="menu"
+          aria-expanded={open}
+          onClick={() => setOpen(!open)}
+        >
+          {username || '未登录'}
+        </button>
+        {open && (
+          <div className="root__menu" role="menu" aria-label="用户菜单">
+            <button type="button" role="menuitem" onClick={() => choose(() => onOpen('password'))}>
+              {' 修改密码'}
+            </button>
+            <SettingsGroup
+              inHost={hostChannel() !== null}
+              platform={platformKind()}
+              available={DISPLAY_SETTINGS_ENTRIES}
+              onOpen={(entry) => choose(() => onOpen(entry))}
+            />
+            <button type="button" role="menuitem" onClick={() => choose(onSignOut)}>
+              {' 退出'}
+            </button>
+          </div>
+        )}
+      </div>
+    </header>
+  );
+}
+
+function BottomBar({ onSignOut, onOpen }: MenuProps) {
+  const navigate = useNavigate();
+  const location = useLocation();
+  const username = useStore(authStore, (s) => s.username);
+  const [sheetOpen, setSheetOpen] = useState(false);
+  const choose = (action: () => void) => {
+    setSheetOpen(false);
+    action();
+  };
+  return (
+    <>
+      <nav className="root__bottom-bar" aria-label="主导航">
+        <button
+          type="button"
+          aria-current={location.pathname === '/' ? 'page' : undefined}
+          className={location.pathname === '/' ? 'root__tab root__tab--on' : 'root__tab'}
+          onClick={() => void navigate('/')}
+        >
+          日历
+        </button>
+        <button
+          type="button"
+          aria-expanded={sheetOpen}
+          className={sheetOpen ? 'root__tab root__tab--on' : 'root__tab'}
+          onClick={() => setSheetOpen(true)}
+        >
+          我的
+        </button>
+      </nav>
+      {sheetOpen && (
+        <div className="root__sheet-backdrop" onClick={() => setSheetOpen(false)}>
+          <div
+            className="root__sheet"
+            role="dialog"
+            aria-label="更多"
+            onClick={(e) => e.stopPropagation()}
+          >
+            <div className="root__sheet-header">{username || '未登录'}</div>
+            <button type="button" onClick={() => choose(() => onOpen('password'))}>
+              {' 修改密码'}
+            </button>
+            <SettingsGroup
+              inHost={hostChannel() !== null}
+              platform={platformKind()}
+              available={DISPLAY_SETTINGS_ENTRIES}
+              onOpen={(entry) => choose(() => onOpen(entry))}
+            />
+            <button type="button" onClick={() => choose(onSignOut)}>
+              {' 退出登录'}
+            </button>
+          </div>
+        </div>
+      )}
+    </>
+  );
+}
