@@ -4,6 +4,7 @@ import { useEffect, useState } from 'react';
 import { BrowserRouter, Navigate, Route, Routes, useLocation, useNavigate } from 'react-router';
 import { toDateKey } from '../core';
 import { hostChannel, platformKind } from '../platform/host';
+import { AccountDialog } from '../sync/AccountDialog';
 import { ChangePasswordDialog } from '../sync/ChangePasswordDialog';
 import { LoginPage } from '../sync/LoginPage';
 import { HomePage } from './HomePage';
@@ -44,6 +45,8 @@ function Shell() {
   const location = useLocation();
   const layout = useLayout();
   const [dialog, setDialog] = useState<SettingsEntry | 'password' | null>(null);
+  const accountOpen = useUiPanels((s) => s.accountOpen);
+  const session = useStore(authStore);
 
   // A user id that becomes current is hydrated once.
   useEffect(() => {
@@ -103,6 +106,15 @@ function Shell() {
       {showNavigation && narrow && (
         <BottomBar onSignOut={signOut} onOpen={(entry) => setDialog(entry)} />
       )}
+      {signedIn && accountOpen && (
+        <AccountDialog
+          client={serviceClient}
+          username={session.username}
+          email={session.email}
+          deviceId={session.deviceId}
+          onClose={() => useUiPanels.getState().closeAccount()}
+        />
+      )}
       {dialog === 'password' && (
         <ChangePasswordDialog
           changePassword={(o, n) => authStore.getState().changePassword(o, n)}
@@ -159,6 +171,13 @@ function WideHeader({ onSignOut, onOpen }: MenuProps) {
         </button>
         {open && (
           <div className="root__menu" role="menu" aria-label="用户菜单">
+            <button
+              type="button"
+              role="menuitem"
+              onClick={() => choose(() => useUiPanels.getState().openAccount())}
+            >
+              {' 账户设置'}
+            </button>
             <button type="button" role="menuitem" onClick={() => choose(() => onOpen('password'))}>
               {' 修改密码'}
             </button>
@@ -216,6 +235,12 @@ function BottomBar({ onSignOut, onOpen }: MenuProps) {
             onClick={(e) => e.stopPropagation()}
           >
             <div className="root__sheet-header">{username || '未登录'}</div>
+            <button
+              type="button"
+              onClick={() => choose(() => useUiPanels.getState().openAccount())}
+            >
+              {' 账户设置'}
+            </button>
             <button type="button" onClick={() => choose(() => onOpen('password'))}>
               {' 修改密码'}
             </button>

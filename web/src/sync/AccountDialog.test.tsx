@@ -1,0 +1,153 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { initCoreForTests } from '../core/testCases';
+import { ConfirmHost } from '../shell/ui';
+import { resetConfirmForTests } from '../shell/ui/confirm';
+import { AccountDialog, activityText, type DeviceInfo } from './AccountDialog';
+import { ServiceClient } from './serviceClient';
+
+beforeAll(initCoreForTests);
+afterEach(() => {
+  cleanup();
+  resetConfirmForTests();
+});
+
+const NOW = Date.UTC(2026, 11, 16, 8, 0);
+const MIN = 60_000;
+
+describe('activityText', () => {
+  it.each([
+    [30_000, '刚刚活跃'],
+    [5 * MIN, '5 分钟前活跃'],
+    [59 * MIN, '59 分钟前活跃'],
+    [60 * MIN, '1 小时前活跃'],
+    [23 * 60 * MIN, '23 小时前活跃'],
+    [24 * 60 * MIN, '1 天前活跃'],
+    [29 * 24 * 60 * MIN, '29 天前活跃'],
+  ])('%i ms ago reads %s', (ago, text) => {
+    expect(activityText(NOW - ago, NOW)).toBe(text);
+  });
+  it('gives the local date after 30 days', () => {
+    const then = NOW - 40 * 24 * 60 * MIN;
+    expect(activityText(then, NOW)).toBe(new Date(then).toLocaleDateString('zh-CN'));
+  });
+});
+
+const DEVICES: DeviceInfo[] = [
+  {
+    id: 'me',
+    device_name: '桌面端 · Linux',
+    device_type: 'desktop',
+    last_active_at: NOW,
+    revoked: false,
+  },
+  {
+    id: 'phone',
+    device_name: '',
+    device_type: 'android',
+    last_active_at: NOW - 3 * MIN,
+    revoked: false,
+  },
+  { id: 'old', device_name: '旧电脑', device_type: 'web', last_active_at: NOW, revoked: true },
+];
+
+function setup(routes: Record<string, (body: unknown) => [number, unknown]> = {}) {
+  const sent: string[] = [];
+  const client = new ServiceClient({
+    baseUrl: () => 'http://s/api/v1',
+    transport: (req) => {
+      const key = `${req.method} ${req.url.replace('http://s/api/v1', '')}`;
+      sent.push(key);
+      const route = routes[key];
+      const [status, body] = route
+        ? route(req.body ? JSON.parse(req.body) : undefined)
+        : key === 'GET /devices'
+          ? [200, { data: { devices: DEVICES } }]
+          : [404, { message: '接口不存在' }];
+      return Promise.resolve({ status, text: JSON.stringify(body) });
+    },
+    tokens: { accessToken: () => 'A', refresh: () => Promise.resolve(null) },
+  });
+  render(
+    <>
+      <AccountDialog
+        client={client}
+        username="ming"
+        email=""
+        deviceId="me"
+        onClose={() => undefined}
+        now={() => NOW}
+      />
+      <ConfirmHost />
+    </>,
+  );
+  return { sent };
+}
+
+const flush = () => act(() => new Promise((r) => setTimeout(r, 0)));
+
+describe('AccountDialog', () => {
+  it('lists live devices and this one, with their tags and activity', async () => {
+    setup();
+    await flush();
+    const rows = screen.getAllByRole('listitem');
+    expect(rows.map((r) => r.textContent)).toEqual([
+      '桌面端 · Linux本机desktop · 刚刚活跃',
+      '未知设备android · 3 分钟前活跃下线',
+    ]);
+    expect(screen.getByText('—')).toBeTruthy();
+    expect(screen.getByText('已验证（登录即已启用）')).toBeTruthy();
+  });
+
+  it('signs another device out after confirmation', async () => {
+    const { sent } = setup({ 'DELETE /devices/phone': () => [200, { data: null }] });
+    await flush();
+    fireEvent.click(screen.getByRole('button', { name: '下线' }));
+    const question = await screen.findByRole('alertdialog');
+    expect(
+      within(question).getByText('确认下线「该设备」？下线后该设备需要重新登录。'),
+    ).toBeTruthy();
+    fireEvent.click(within(question).getByRole('button', { name: '确认下线' }));
+    await flush();
+    await flush();
+    expect(sent).toContain('DELETE /devices/phone');
+    expect(screen.getByText('✓ 设备已下线')).toBeTruthy();
+    expect(screen.getAllByRole('listitem')).toHaveLength(1);
+  });
+
+  it('refuses an empty name and one over 32 characters without asking the service', async () => {
+    const { sent } = setup();
+    await flush();
+    const field = screen.getByLabelText('本机名称');
+    const save = () => screen.getByRole('button', { name: '保存' }) as HTMLButtonElement;
+    fireEvent.change(field, { target: { value: '   ' } });
+    expect(save().disabled).toBe(true);
+    fireEvent.change(field, { target: { value: '一二三四五六七八九十'.repeat(3) + '一二三' } });
+    fireEvent.click(save());
+    expect(screen.getByRole('alert').textContent).toBe('设备名最多 32 字');
+    expect(sent.some((s) => s.startsWith('PUT'))).toBe(false);
+  });
+
+  it('renames this device with the name the service stored', async () => {
+    setup({
+      'PUT /devices/me': (body) => [
+        200,
+        { data: { device_name: `${(body as { device_name: string }).device_name}!` } },
+      ],
+    });
+    await flush();
+    fireEvent.change(screen.getByLabelText('本机名称'), { target: { value: '  公司电脑 ' } });
+    fireEvent.click(screen.getByRole('button', { name: '保存' }));
+    await flush();
+    expect(screen.getByText('✓ 设备名已更新')).toBeTruthy();
+    expect(screen.getAllByRole('listitem')[0]?.textContent).toContain('公司电脑!');
+  });
+
+  it('shows why the device list could not be loaded', async () => {
+    setup({ 'GET /devices': () => [401, { message: '登录已过期，请重新登录' }] });
+    await flush();
+    expect(screen.getByRole('alert').textContent).toBe('登录已过期，请重新登录');
+    expect(screen.getByText('暂无设备记录')).toBeTruthy();
+  });
+});
