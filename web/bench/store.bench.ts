@@ -1,7 +1,7 @@
 // The local store in Chromium over real IndexedDB: bulk writes and normalised reads of 10,000
 // tasks. Prints its figures; it asserts nothing about speed.
 import { test } from '@playwright/test';
-import { injectStore } from '../e2e/support/storeBundle';
+import { injectStore } from '../e2e/support/bundle';
 
 const COUNT = 10_000;
 const ROUNDS = 3;

@@ -1,5 +1,5 @@
 import { expect, test } from '@playwright/test';
-import { injectStore } from './support/storeBundle';
+import { injectStore } from './support/bundle';
 import type { Task } from '../src/store';
 
 function task(id: string, date: string, fields: Partial<Task> = {}): Task {
