@@ -3,10 +3,9 @@
 #include <iostream>
 #include <variant>
 
-#include "api/app.h"
 #include "config/settings.h"
 #include "http/server.h"
-#include "store/sqlite.h"
+#include "shell/service_root.h"
 
 using namespace tessaly::service;
 
@@ -23,28 +22,23 @@ int main(int argc, char** argv) {
   }
   const Settings& settings = std::get<Settings>(parsed);
   try {
-    const std::string url = settings.effectiveDatabaseUrl();
-    if (url.rfind("sqlite:", 0) != 0) {
-      std::cerr << "tessaly-server: this build serves only sqlite: databases\n";
-      return 2;
-    }
-    SqliteDatabase db(sqlitePathFromUrl(url));
-    db.migrate(sqliteMigrations());
-
-    StaticFiles files(settings.webDir);
-    if (!settings.webDir.empty() && !files.enabled())
+    ServiceRoot root(settings);
+    if (!settings.webDir.empty() && !StaticFiles(settings.webDir).enabled())
       std::cerr << "tessaly-server: no interface build at " << settings.webDir
                 << "; serving the API only\n";
-    const App app(settings, std::move(files));
     HttpServer server(
-        [&app](const HttpRequest& r) { return app.handleRequest(r); },
+        [&root](const HttpRequest& r) { return root.app().handleRequest(r); },
         ServerLimits{settings.bodyLimitBytes, std::chrono::seconds(settings.readTimeoutSeconds),
-                     settings.threads});
+                     settings.effectiveThreads()});
     const auto port = server.start(settings.listenHost, settings.listenPort);
     const bool v6 = settings.listenHost.find(':') != std::string::npos;
     std::cout << "tessaly-server: listening on http://"
               << (v6 ? "[" + settings.listenHost + "]" : settings.listenHost) << ':' << port
-              << "/ (database " << url << ", schema " << db.schemaVersion() << ")" << std::endl;
+              << "/ (database " << redactDatabaseUrl(settings.effectiveDatabaseUrl()) << ", schema "
+              << root.database().schemaVersion() << ", mail "
+              << (settings.smtpHost.empty() ? "to " + settings.outboxDir()
+                                            : "via " + settings.smtpHost)
+              << ")" << std::endl;
     server.runUntilSignal();
     std::cout << "tessaly-server: stopped" << std::endl;
     return 0;

@@ -1,7 +1,8 @@
 #include "api/app.h"
 
 #include <exception>
-#include <iostream>
+
+#include "shell/log.h"
 
 namespace tessaly::service {
 namespace {
@@ -14,14 +15,15 @@ bool isApiPath(std::string_view path) {
 // runs from the service's own address, from the desktop host's scheme and from dev servers.
 void addCorsHeaders(HttpResponse& r) {
   r.setHeader("Access-Control-Allow-Origin", "*");
-  r.setHeader("Access-Control-Expose-Headers", "Content-Type");
+  r.setHeader("Access-Control-Expose-Headers", "Content-Type, Retry-After");
 }
 
 }  // namespace
 
-App::App(const Settings& settings, StaticFiles files)
-    : settings_(settings), files_(std::move(files)) {
-  addPublicSettingsRoutes(router_, settings_);
+App::App(const Settings& settings, StaticFiles files, AppParts parts)
+    : settings_(settings), files_(std::move(files)), latest_(settings.appLatest) {
+  addPublicSettingsRoutes(router_, settings_, latest_);
+  if (parts.accounts && parts.captcha) addAccountRoutes(router_, *parts.accounts, *parts.captcha);
 }
 
 HttpResponse App::handleRequest(const HttpRequest& request) const {
@@ -31,8 +33,7 @@ HttpResponse App::handleRequest(const HttpRequest& request) const {
     return r;
   } catch (const std::exception& e) {
     // The message may hold request data; log only its kind of failure, never the body.
-    std::cerr << "tessaly-server: " << request.method << ' ' << request.path()
-              << " failed: " << e.what() << '\n';
+    logLine(request.method + " " + std::string(request.path()) + " failed: " + e.what());
     return internalError();
   }
 }

@@ -3,6 +3,9 @@
 // bytes; every decision is here and is tested without a socket.
 #pragma once
 
+#include "accounts/account_service.h"
+#include "accounts/captcha.h"
+#include "api/latest_versions.h"
 #include "api/router.h"
 #include "api/static_files.h"
 #include "config/settings.h"
@@ -12,9 +15,16 @@ namespace tessaly::service {
 
 inline constexpr std::string_view kApiBase = "/api/v1";
 
+// The services the endpoints answer from. Without accounts (transport tests) only the public
+// endpoints and the files are served.
+struct AppParts {
+  AccountService* accounts = nullptr;
+  CaptchaService* captcha = nullptr;
+};
+
 class App {
  public:
-  App(const Settings& settings, StaticFiles files);
+  App(const Settings& settings, StaticFiles files, AppParts parts = {});
 
   HttpResponse handleRequest(const HttpRequest& request) const;
 
@@ -23,10 +33,13 @@ class App {
 
   const Settings& settings_;
   StaticFiles files_;
+  LatestVersions latest_;
   Router router_;
 };
 
 // Endpoint groups; each adds its routes to the router.
-void addPublicSettingsRoutes(Router& router, const Settings& settings);
+void addPublicSettingsRoutes(Router& router, const Settings& settings,
+                             const LatestVersions& latest);
+void addAccountRoutes(Router& router, AccountService& accounts, CaptchaService& captcha);
 
 }  // namespace tessaly::service

@@ -1,5 +1,7 @@
 #include "api/router.h"
 
+#include "api/service_error.h"
+
 namespace tessaly::service {
 namespace {
 
@@ -62,7 +64,13 @@ HttpResponse Router::dispatch(const HttpRequest& request, std::string_view path)
       ctx.body = Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
       if (ctx.body.is_discarded()) return badRequest("请求内容不是有效的 JSON");
     }
-    return route.handler(ctx);
+    try {
+      return route.handler(ctx);
+    } catch (const ServiceError& e) {
+      HttpResponse r = jsonError(e.status, e.code, e.what(), e.data);
+      if (e.retryAfterSeconds > 0) r.setHeader("Retry-After", std::to_string(e.retryAfterSeconds));
+      return r;
+    }
   }
   return allowed.empty() ? notFound() : methodNotAllowed(allowed);
 }

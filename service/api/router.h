@@ -4,7 +4,8 @@
 // matches only for other methods gets 405 with the allowed ones.
 //
 // Request bodies are JSON: a non-empty body with another content type gets 415, and one that does
-// not parse gets 400, before any endpoint runs.
+// not parse gets 400, before any endpoint runs. An endpoint refuses by throwing ServiceError; the
+// router answers with its failure envelope (and Retry-After when it carries one).
 #pragma once
 
 #include <functional>

@@ -1,8 +1,10 @@
 #include "config/settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 namespace tessaly::service {
 namespace {
@@ -95,6 +97,69 @@ const Option kOptions[] = {
        s.threads = *n;
        return std::nullopt;
      }},
+    {"--db-connections", "TESSALY_DB_CONNECTIONS", "N",
+     "most database connections open at once (default 0: two per worker thread)",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       const auto n = parseNumber<int>(v, 0, 512);
+       if (!n) return "must be a number from 0 to 512";
+       s.dbConnections = *n;
+       return std::nullopt;
+     }},
+    {"--smtp-host", "TESSALY_SMTP_HOST", "HOST",
+     "send mail through this SMTP server (default none: mail goes to the log and DIR/outbox)",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       s.smtpHost = v;
+       return std::nullopt;
+     }},
+    {"--smtp-port", "TESSALY_SMTP_PORT", "PORT", "the SMTP server's port (default 587)",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       const auto n = parseNumber<int>(v, 1, 65535);
+       if (!n) return "must be a number from 1 to 65535";
+       s.smtpPort = *n;
+       return std::nullopt;
+     }},
+    {"--smtp-user", "TESSALY_SMTP_USER", "NAME", "user name for SMTP authentication",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       s.smtpUser = v;
+       return std::nullopt;
+     }},
+    {"--smtp-password", "TESSALY_SMTP_PASSWORD", "SECRET",
+     "password for SMTP authentication; prefer the variable, which other users cannot see in the "
+     "process list",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       s.smtpPassword = v;
+       return std::nullopt;
+     }},
+    {"--smtp-security", "TESSALY_SMTP_SECURITY", "MODE",
+     "starttls (default), tls (implicit TLS, usually port 465) or none",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       if (v != "starttls" && v != "tls" && v != "none") return "expected starttls, tls or none";
+       s.smtpSecurity = v;
+       return std::nullopt;
+     }},
+    {"--mail-from", "TESSALY_MAIL_FROM", "ADDRESS",
+     "sender of the code mails (default \"Tessaly <no-reply@localhost>\")",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       if (v.empty() || v.find_first_of("\r\n") != std::string::npos)
+         return "must be one line of text";
+       s.mailFrom = v;
+       return std::nullopt;
+     }},
+    {"--app-latest", "TESSALY_APP_LATEST", "JSON|FILE",
+     "newest versions for GET /app/latest: the JSON itself or a file holding it, read at each "
+     "request (default none: no entries)",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       s.appLatest = v;
+       return std::nullopt;
+     }},
+    {"--rate-limit-scale", "TESSALY_RATE_LIMIT_SCALE", "N",
+     "multiplies every rate limit (default 1; load tests raise it)",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       const auto n = parseNumber<int>(v, 1, 1000000);
+       if (!n) return "must be a number from 1 to 1000000";
+       s.rateLimitScale = *n;
+       return std::nullopt;
+     }},
 };
 
 std::string helpText() {
@@ -117,6 +182,14 @@ std::string Settings::effectiveDatabaseUrl() const {
 
 std::string Settings::outboxDir() const {
   return dataDir + "/outbox";
+}
+
+int Settings::effectiveThreads() const {
+  return std::max(2, threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+int Settings::effectiveDbConnections() const {
+  return dbConnections > 0 ? dbConnections : 2 * effectiveThreads();
 }
 
 std::variant<Settings, SettingsHelp, SettingsError> parseSettings(

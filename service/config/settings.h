@@ -24,10 +24,24 @@ struct Settings {
   int syncIntervalSeconds = 10;
   std::size_t bodyLimitBytes = 8 * 1024 * 1024;
   int readTimeoutSeconds = 30;
-  int threads = 0;  // 0: one per processor
+  int threads = 0;        // 0: one per processor
+  int dbConnections = 0;  // 0: two per worker thread
+
+  // Mail: SMTP when a host is set, otherwise the outbox (the log and DATA/outbox/).
+  std::string smtpHost;
+  int smtpPort = 587;
+  std::string smtpUser;
+  std::string smtpPassword;  // a secret: never printed
+  std::string smtpSecurity = "starttls";
+  std::string mailFrom = "Tessaly <no-reply@localhost>";
+
+  std::string appLatest;  // JSON text or a file path; empty: no entries
+  int rateLimitScale = 1;
 
   std::string effectiveDatabaseUrl() const;
   std::string outboxDir() const;
+  int effectiveThreads() const;
+  int effectiveDbConnections() const;
 };
 
 struct SettingsHelp {

@@ -39,6 +39,22 @@ TEST(Settings, FlagsWinOverEnvironment) {
   EXPECT_EQ(s.outboxDir(), "/srv/t/outbox");
 }
 
+TEST(Settings, MailGoesToTheOutboxUnlessAServerIsSet) {
+  const auto plain = std::get<Settings>(parseSettings({}, envOf({})));
+  EXPECT_EQ(plain.smtpHost, "");
+  const auto smtp = std::get<Settings>(parseSettings(
+      {"--smtp-host", "smtp.example.com", "--smtp-security", "tls", "--smtp-port", "465"},
+      envOf({{"TESSALY_SMTP_USER", "mailer"}, {"TESSALY_SMTP_PASSWORD", "s3cret"}})));
+  EXPECT_EQ(smtp.smtpHost, "smtp.example.com");
+  EXPECT_EQ(smtp.smtpPort, 465);
+  EXPECT_EQ(smtp.smtpSecurity, "tls");
+  EXPECT_EQ(smtp.smtpUser, "mailer");
+  EXPECT_EQ(smtp.smtpPassword, "s3cret");
+  // A refused value is never repeated back: it may be the password.
+  const auto refused = parseSettings({"--smtp-port", "s3cret"}, envOf({}));
+  EXPECT_EQ(std::get<SettingsError>(refused).message.find("s3cret"), std::string::npos);
+}
+
 TEST(Settings, Ipv6ListenAddress) {
   const auto s = std::get<Settings>(parseSettings({"--listen", "[::1]:8787"}, envOf({})));
   EXPECT_EQ(s.listenHost, "::1");
@@ -60,6 +76,11 @@ TEST(Settings, BadValuesAreRefusedWithTheirName) {
       {{"--listen"}, {}, "needs a value"},
       {{"--colour", "red"}, {}, "unknown option --colour"},
       {{}, {{"TESSALY_SYNC_INTERVAL", "-3"}}, "TESSALY_SYNC_INTERVAL"},
+      {{"--smtp-security", "ssl"}, {}, "--smtp-security"},
+      {{"--smtp-port", "0"}, {}, "--smtp-port"},
+      {{"--rate-limit-scale", "0"}, {}, "--rate-limit-scale"},
+      {{"--db-connections", "-1"}, {}, "--db-connections"},
+      {{"--mail-from", "a\r\nBcc: x"}, {}, "--mail-from"},
   };
   for (const auto& c : cases) {
     const auto result = parseSettings(c.args, envOf(c.env));
@@ -71,9 +92,26 @@ TEST(Settings, BadValuesAreRefusedWithTheirName) {
 
 TEST(Settings, HelpListsEveryFlagWithItsVariable) {
   const auto help = std::get<SettingsHelp>(parseSettings({"--help"}, envOf({}))).text;
-  for (const char* word : {"--listen", "TESSALY_LISTEN", "--db", "TESSALY_DB", "--data",
-                           "TESSALY_DATA", "--web", "TESSALY_WEB", "--sync-interval",
-                           "TESSALY_SYNC_INTERVAL", "--body-limit", "TESSALY_BODY_LIMIT"}) {
+  for (const char* word : {"--listen",
+                           "TESSALY_LISTEN",
+                           "--db",
+                           "TESSALY_DB",
+                           "--data",
+                           "TESSALY_DATA",
+                           "--web",
+                           "TESSALY_WEB",
+                           "--sync-interval",
+                           "TESSALY_SYNC_INTERVAL",
+                           "--body-limit",
+                           "TESSALY_BODY_LIMIT",
+                           "--smtp-host",
+                           "TESSALY_SMTP_HOST",
+                           "--smtp-password",
+                           "TESSALY_SMTP_PASSWORD",
+                           "--app-latest",
+                           "TESSALY_APP_LATEST",
+                           "--rate-limit-scale",
+                           "TESSALY_RATE_LIMIT_SCALE"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }

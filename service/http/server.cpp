@@ -32,7 +32,8 @@ struct HttpServer::Impl {
   std::map<const void*, std::weak_ptr<beast::tcp_stream>> open;
   bool stopped = false;
 
-  HttpRequest toRequest(const http::request<http::string_body>& req, const tcp::socket& socket) {
+  static HttpRequest toRequest(const http::request<http::string_body>& req,
+                               const std::string& remoteAddress) {
     HttpRequest r;
     r.method = std::string(req.method_string());
     r.target = std::string(req.target());
@@ -42,9 +43,7 @@ struct HttpServer::Impl {
       r.headers[name] = std::string(field.value());
     }
     r.body = req.body();
-    beast::error_code ec;
-    const auto remote = socket.remote_endpoint(ec);
-    if (!ec) r.remoteAddress = remote.address().to_string();
+    r.remoteAddress = remoteAddress;
     return r;
   }
 
@@ -67,6 +66,13 @@ struct HttpServer::Impl {
       if (stopped) co_return;
       open.emplace(streamPtr.get(), streamPtr);
     }
+    // The peer is looked up once per connection, not once per request.
+    std::string remoteAddress;
+    {
+      beast::error_code ec;
+      const auto remote = stream.socket().remote_endpoint(ec);
+      if (!ec) remoteAddress = remote.address().to_string();
+    }
     beast::flat_buffer buffer;
     for (;;) {
       http::request_parser<http::string_body> parser;
@@ -85,7 +91,7 @@ struct HttpServer::Impl {
       }
       if (ec) break;  // end of stream, timeout, malformed request, or closed by stop()
       const auto& req = parser.get();
-      const HttpResponse resp = handler(toRequest(req, stream.socket()));
+      const HttpResponse resp = handler(toRequest(req, remoteAddress));
       auto out = toBeast(resp, req.version(), req.keep_alive());
       stream.expires_after(limits.readTimeout);
       auto [wec, written] =

@@ -1,0 +1,201 @@
+// Load generator for the account service: sign-ins and token refreshes per second over loopback,
+// against an in-process server on SQLite and on a throw-away PostgreSQL cluster. Everything runs
+// on 127.0.0.1 and every loop is bounded by a request count and a time limit.
+//
+//   service_bench [--seconds N] [--connections N] [--sign-ins N] [--backend sqlite|postgresql]
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+#include "accounts/credentials.h"
+#include "shell/log.h"
+#include "testing/pg_cluster.h"
+#include "testing/test_service.h"
+
+using namespace tessaly::service;
+using namespace tessaly::service::testing;
+using Clock_ = std::chrono::steady_clock;
+
+namespace {
+
+struct Options {
+  double seconds = 5;
+  int connections = 4;
+  int signIns = 40;
+  std::vector<TestBackend> backends{TestBackend::Sqlite, TestBackend::Postgres};
+};
+
+double since(Clock_::time_point start) {
+  return std::chrono::duration<double>(Clock_::now() - start).count();
+}
+
+// CPU time of this process (server and load generator together), in seconds.
+double processCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))];
+}
+
+nlohmann::ordered_json deviceBody(int n) {
+  char id[40];
+  std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", n);
+  return {{"device_id", id}, {"device_name", "bench " + std::to_string(n)}, {"device_type", "web"}};
+}
+
+bool signUp(RunningService& service, HttpClient& client, const std::string& email) {
+  const std::string captcha = solveCaptcha(client, service.database());
+  if (client
+          .api("POST", "/auth/register",
+               {{"email", email}, {"password", "bench1234"}, {"captcha_id", captcha}})
+          .status != 200)
+    return false;
+  auto body = deviceBody(0);
+  body["email"] = email;
+  body["code"] = latestMailedCode(service.outbox(), email);
+  return client.api("POST", "/auth/verify-email", body).status == 200;
+}
+
+void run(TestBackend backend, const Options& options) {
+  std::unique_ptr<PostgresCluster> cluster;
+  Settings settings;
+  settings.rateLimitScale = 1'000'000;  // one client address makes all the traffic here
+  if (backend == TestBackend::Postgres) {
+    cluster = std::make_unique<PostgresCluster>(PostgresCluster::Options{true});
+    settings.databaseUrl = cluster->createDatabase("bench");
+  }
+  RunningService service(backend, settings);
+  HttpClient setup = service.client();
+  const std::string email = "bench@example.com";
+  if (!signUp(service, setup, email)) {
+    std::cout << backendName(backend) << ": could not create the account\n";
+    return;
+  }
+
+  // Sign-in: captchas are solved beforehand, so the figure is the sign-in request alone.
+  std::vector<std::string> captchas;
+  for (int i = 0; i < options.signIns; ++i)
+    captchas.push_back(solveCaptcha(setup, service.database()));
+  std::atomic<int> next{0}, signedIn{0};
+  auto start = Clock_::now();
+  {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+      threads.emplace_back([&, t] {
+        HttpClient client = service.client();
+        for (int i; (i = next++) < options.signIns;) {
+          auto body = deviceBody(1 + i % 8);
+          body["email"] = email;
+          body["password"] = "bench1234";
+          body["captcha_id"] = captchas[i];
+          if (client.api("POST", "/auth/login", body).status == 200) ++signedIn;
+        }
+        (void)t;
+      });
+    }
+    for (auto& t : threads) t.join();
+  }
+  const double signInSeconds = since(start);
+
+  // Refresh: each connection is one device refreshing its own session in a loop.
+  std::vector<std::string> tokens;
+  for (int c = 0; c < options.connections; ++c) {
+    auto body = deviceBody(100 + c);
+    body["email"] = email;
+    body["password"] = "bench1234";
+    body["captcha_id"] = solveCaptcha(setup, service.database());
+    const auto r = setup.api("POST", "/auth/login", body);
+    tokens.push_back(r.json()["data"]["refresh_token"]);
+  }
+  std::atomic<long> refreshed{0}, failed{0};
+  std::vector<std::vector<double>> latencies(static_cast<std::size_t>(options.connections));
+  constexpr long kMaxPerConnection = 2'000'000;
+  const double cpuBefore = processCpuSeconds();
+  start = Clock_::now();
+  {
+    std::vector<std::thread> threads;
+    for (int c = 0; c < options.connections; ++c) {
+      threads.emplace_back([&, c] {
+        HttpClient client = service.client();
+        std::string token = tokens[c];
+        auto& lat = latencies[c];
+        for (long i = 0; i < kMaxPerConnection && since(start) < options.seconds; ++i) {
+          const auto t0 = Clock_::now();
+          const auto r = client.api("POST", "/auth/refresh", {{"refresh_token", token}});
+          lat.push_back(since(t0) * 1000);
+          if (r.status != 200) {
+            ++failed;
+            break;
+          }
+          token = r.json()["data"]["refresh_token"];
+          ++refreshed;
+        }
+      });
+    }
+    for (auto& t : threads) t.join();
+  }
+  const double refreshSeconds = since(start);
+  const double cpuSeconds = processCpuSeconds() - cpuBefore;
+  std::vector<double> all;
+  for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+
+  std::printf("%-10s sign-in: %5.1f /s (%d of %d, 2 connections)\n", backendName(backend).c_str(),
+              signedIn / signInSeconds, signedIn.load(), options.signIns);
+  std::printf(
+      "%-10s refresh: %7.0f /s (%ld in %.1f s, %d connections, p50 %.2f ms, p99 %.2f ms%s)\n",
+      backendName(backend).c_str(), refreshed / refreshSeconds, refreshed.load(), refreshSeconds,
+      options.connections, percentile(all, 0.5), percentile(all, 0.99), failed ? ", FAILURES" : "");
+  // Wall-clock rates depend on whatever else the machine runs; CPU time per request does not.
+  // With PostgreSQL the database's own processes come on top of this figure.
+  std::printf("%-10s refresh: %.0f us of this process's CPU per refresh (%.1f CPU s)%s\n",
+              backendName(backend).c_str(), refreshed ? cpuSeconds * 1e6 / refreshed.load() : 0.0,
+              cpuSeconds, backend == TestBackend::Postgres ? ", PostgreSQL's not counted" : "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setLogSink([](std::string_view) {});  // the outbox mailer would print each code mail
+  Options options;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string flag = argv[i], value = argv[i + 1];
+    if (flag == "--seconds") options.seconds = std::clamp(std::atof(value.c_str()), 0.5, 60.0);
+    if (flag == "--connections") options.connections = std::clamp(std::atoi(value.c_str()), 1, 64);
+    if (flag == "--sign-ins") options.signIns = std::clamp(std::atoi(value.c_str()), 1, 1000);
+    if (flag == "--backend")
+      options.backends = {value == "postgresql" ? TestBackend::Postgres : TestBackend::Sqlite};
+  }
+  // The cost every sign-in pays by design: one Argon2id verification at the interactive level.
+  const PasswordCost cost = PasswordCost::interactive();
+  const std::string hash = hashPassword("bench1234", cost);
+  const auto start = Clock_::now();
+  constexpr int kHashes = 10;
+  for (int i = 0; i < kHashes; ++i) verifyPassword(hash, "bench1234");
+  std::printf(
+      "Argon2id (libsodium interactive: %llu passes, %zu MiB): %.1f ms per verification "
+      "on one core\n",
+      cost.opsLimit, cost.memLimit >> 20, since(start) * 1000 / kHashes);
+  std::printf("threads: %u hardware; server uses %d worker threads\n",
+              std::thread::hardware_concurrency(), Settings{}.effectiveThreads());
+  for (const TestBackend backend : options.backends) {
+    try {
+      run(backend, options);
+    } catch (const std::exception& e) {
+      std::printf("%s: %s\n", backendName(backend).c_str(), e.what());
+    }
+  }
+  return 0;
+}

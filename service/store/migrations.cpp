@@ -1,0 +1,101 @@
+// The service's schema as numbered migrations. Times are epoch milliseconds in BIGINT columns;
+// ids, hashes and names are texts, so one statement text serves both backends.
+#include "store/database.h"
+
+namespace tessaly::service {
+namespace {
+
+const Migration kMigrations[] = {
+    {1,
+     "CREATE TABLE service_meta ("
+     "  key TEXT PRIMARY KEY,"
+     "  value TEXT NOT NULL"
+     ");"
+     "INSERT INTO service_meta (key, value) VALUES ('created_at', strftime('%s', 'now'));",
+     "CREATE TABLE service_meta ("
+     "  key TEXT PRIMARY KEY,"
+     "  value TEXT NOT NULL"
+     ");"
+     "INSERT INTO service_meta (key, value)"
+     "  VALUES ('created_at', EXTRACT(EPOCH FROM now())::bigint::text);"},
+
+    // Accounts. An account exists from registration on; `verified_at` stays NULL until the
+    // mailed code comes back. `email` is kept as typed, `email_key` (lower case) is what is unique
+    // and looked up.
+    //
+    // A device is one installation of one account: the client's own device id (`client_id`)
+    // keeps it the same row across sign-ins. Tokens are kept only as SHA-256 hashes; a refresh
+    // token that was exchanged keeps its row with `rotated_at` set until it would have expired,
+    // so presenting it again is recognised as reuse.
+    //
+    // Codes: one row per mailed code. A registration code carries the password hash of the
+    // registration that asked for it, so whoever verifies gets the password chosen with that
+    // code, never one a later registration of the same address chose.
+    {2,
+     "CREATE TABLE users ("
+     "  id TEXT PRIMARY KEY,"
+     "  email TEXT NOT NULL,"
+     "  email_key TEXT NOT NULL UNIQUE,"
+     "  username TEXT NOT NULL,"
+     "  role TEXT NOT NULL,"
+     "  password_hash TEXT NOT NULL,"
+     "  verified_at BIGINT,"
+     "  created_at BIGINT NOT NULL,"
+     "  updated_at BIGINT NOT NULL"
+     ");"
+     "CREATE TABLE devices ("
+     "  id TEXT PRIMARY KEY,"
+     "  user_id TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,"
+     "  client_id TEXT NOT NULL,"
+     "  device_name TEXT NOT NULL,"
+     "  device_type TEXT NOT NULL,"
+     "  created_at BIGINT NOT NULL,"
+     "  last_active_at BIGINT NOT NULL,"
+     "  revoked_at BIGINT,"
+     "  UNIQUE (user_id, client_id)"
+     ");"
+     "CREATE TABLE auth_tokens ("
+     "  token_hash TEXT PRIMARY KEY,"
+     "  kind TEXT NOT NULL,"
+     "  device_id TEXT NOT NULL REFERENCES devices (id) ON DELETE CASCADE,"
+     "  user_id TEXT NOT NULL,"
+     "  expires_at BIGINT NOT NULL,"
+     "  rotated_at BIGINT,"
+     "  created_at BIGINT NOT NULL"
+     ");"
+     "CREATE INDEX auth_tokens_device ON auth_tokens (device_id, kind, expires_at);"
+     "CREATE TABLE email_codes ("
+     "  id TEXT PRIMARY KEY,"
+     "  email_key TEXT NOT NULL,"
+     "  purpose TEXT NOT NULL,"
+     "  code_hash TEXT NOT NULL,"
+     "  password_hash TEXT,"
+     "  attempts INTEGER NOT NULL,"
+     "  expires_at BIGINT NOT NULL,"
+     "  created_at BIGINT NOT NULL"
+     ");"
+     "CREATE INDEX email_codes_email ON email_codes (email_key, purpose);"
+     "CREATE TABLE captchas ("
+     "  id TEXT PRIMARY KEY,"
+     "  answer_x INTEGER NOT NULL,"
+     "  expires_at BIGINT NOT NULL,"
+     "  tried_at BIGINT,"
+     "  solved_at BIGINT,"
+     "  created_at BIGINT NOT NULL"
+     ");"
+     "CREATE INDEX captchas_expiry ON captchas (expires_at);"
+     "CREATE TABLE rate_limits ("
+     "  key TEXT PRIMARY KEY,"
+     "  window_start BIGINT NOT NULL,"
+     "  count INTEGER NOT NULL"
+     ");"
+     "CREATE INDEX rate_limits_window ON rate_limits (window_start);"},
+};
+
+}  // namespace
+
+std::span<const Migration> serviceMigrations() {
+  return kMigrations;
+}
+
+}  // namespace tessaly::service
