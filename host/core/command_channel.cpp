@@ -1,8 +1,7 @@
 #include "core/command_channel.h"
 
 #include <string>
-
-#include "core/commands.h"
+#include <utility>
 
 namespace tessaly::host {
 namespace {
@@ -13,24 +12,32 @@ nlohmann::json failed(nlohmann::json id, std::string error) {
 
 }  // namespace
 
-nlohmann::json answerCommandMessage(HostState& state, const nlohmann::json& message) {
+void answerCommandMessage(const CommandTable& table, const nlohmann::json& message,
+                          std::function<void(nlohmann::json reply)> send) {
   if (!message.is_object()) {
-    return failed(nullptr, "malformed command message: expected an object {id, method, params}");
+    send(failed(nullptr, "malformed command message: expected an object {id, method, params}"));
+    return;
   }
   const auto id = message.find("id");
   if (id == message.end() || !id->is_number()) {
-    return failed(nullptr, "malformed command message: `id` must be a number");
+    send(failed(nullptr, "malformed command message: `id` must be a number"));
+    return;
   }
   const auto method = message.find("method");
   if (method == message.end() || !method->is_string()) {
-    return failed(*id, "malformed command message: `method` must be a string");
+    send(failed(*id, "malformed command message: `method` must be a string"));
+    return;
   }
   const auto params = message.find("params");
   static const nlohmann::json kNoParams = nullptr;
-  const CommandResult result = dispatch(state, method->get_ref<const std::string&>(),
-                                        params == message.end() ? kNoParams : *params);
-  if (!result.ok()) return failed(*id, result.error());
-  return {{"id", *id}, {"ok", true}, {"value", result.value()}};
+  table.call(method->get_ref<const std::string&>(), params == message.end() ? kNoParams : *params,
+             [id = *id, send = std::move(send)](CommandResult result) {
+               if (!result.ok()) {
+                 send(failed(id, result.error()));
+                 return;
+               }
+               send({{"id", id}, {"ok", true}, {"value", result.value()}});
+             });
 }
 
 }  // namespace tessaly::host

@@ -2,12 +2,47 @@
 
 #include <gtest/gtest.h>
 
+#include "core/commands.h"
+#include "core/test_support.h"
+
 namespace tessaly::host {
 namespace {
 
 using nlohmann::json;
+using namespace testing;
 
-TEST(CommandChannel, WellFormedMessagesRunTheirCommand) {
+class NoBackend : public CommandBackend {
+ public:
+  NativeWindow nativeWindow() override { return std::string("no window here"); }
+  HotkeyRegistry& hotkeyRegistry() override { return hotkeys; }
+  void quickAdd() override {}
+  HttpTransport& transport() override { return http; }
+  std::string ipLocationUrl() const override { return "http://127.0.0.1:9"; }
+  bool stopping() const override { return false; }
+  FakeHotkeys hotkeys;
+  FakeTransport http;
+};
+
+class CommandChannelTest : public ::testing::Test {
+ protected:
+  CommandChannelTest() { addHostCommands(table_, state_, backend_); }
+
+  // The replies sent, after every queued task ran.
+  std::vector<json> answer(const json& message) {
+    std::vector<json> sent;
+    answerCommandMessage(table_, message,
+                         [&sent](json reply) { sent.push_back(std::move(reply)); });
+    executor_.drain();
+    return sent;
+  }
+
+  QueueExecutor executor_;
+  CommandTable table_{executor_};
+  HostState state_;
+  NoBackend backend_;
+};
+
+TEST_F(CommandChannelTest, WellFormedMessagesRunTheirCommand) {
   const struct {
     json message;
     json reply;
@@ -26,20 +61,22 @@ TEST(CommandChannel, WellFormedMessagesRunTheirCommand) {
        json::parse(R"({"id": 9, "ok": false, "error": "invalid args `payload` for command )"
                    R"(`sync_reminders`: missing required argument"})"),
        false},
-      {json::parse(R"({"id": 10, "method": "install_update_apk", "params": {"path": "a.apk"}})"),
-       json::parse(R"({"id": 10, "ok": false, "error": "应用内安装仅 Android 支持"})"), false},
-      {json::parse(R"({"id": 11, "method": "xyz", "params": {}})"),
-       json::parse(R"({"id": 11, "ok": false, "error": "command xyz not found"})"), false},
+      {json::parse(R"({"id": 10, "method": "download_update_apk", "params": {"url": "a"}})"),
+       json::parse(R"({"id": 10, "ok": false, "error": "应用内下载仅 Android 支持"})"), false},
+      {json::parse(R"({"id": 11, "method": "pin_to_desktop", "params": {"pinned": true}})"),
+       json::parse(R"({"id": 11, "ok": false, "error": "no window here"})"), false},
+      {json::parse(R"({"id": 12, "method": "xyz", "params": {}})"),
+       json::parse(R"({"id": 12, "ok": false, "error": "command xyz not found"})"), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message.dump());
-    HostState state;
-    EXPECT_EQ(answerCommandMessage(state, c.message), c.reply);
-    EXPECT_EQ(state.closeToQuit(), c.closeToQuit);
+    state_.setCloseToQuit(false);
+    EXPECT_EQ(answer(c.message), std::vector<json>{c.reply});
+    EXPECT_EQ(state_.closeToQuit(), c.closeToQuit);
   }
 }
 
-TEST(CommandChannel, MalformedMessagesRunNothing) {
+TEST_F(CommandChannelTest, MalformedMessagesRunNothing) {
   const std::string notObject =
       "malformed command message: expected an object {id, method, params}";
   const std::string badId = "malformed command message: `id` must be a number";
@@ -60,23 +97,15 @@ TEST(CommandChannel, MalformedMessagesRunNothing) {
       {json::parse(R"({"id": 4, "method": null, "params": {"enabled": true}})"), 4, badMethod},
       {json::parse(R"({"id": 5, "method": ["set_close_to_quit"], "params": {"enabled": true}})"), 5,
        badMethod},
+      {json::parse(R"({"id": 6, "method": "set_close_to_quit", "params": [true]})"), 6,
+       "invalid args for command `set_close_to_quit`: expected an object of named arguments"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message.dump());
-    HostState state;
-    EXPECT_EQ(answerCommandMessage(state, c.message),
-              (json{{"id", c.id}, {"ok", false}, {"error", c.error}}));
-    EXPECT_FALSE(state.closeToQuit());
+    EXPECT_EQ(answer(c.message),
+              std::vector<json>{(json{{"id", c.id}, {"ok", false}, {"error", c.error}})});
+    EXPECT_FALSE(state_.closeToQuit());
   }
-  HostState state;
-  EXPECT_EQ(
-      answerCommandMessage(
-          state, json::parse(R"({"id": 6, "method": "set_close_to_quit", "params": [true]})")),
-      (json{{"id", 6},
-            {"ok", false},
-            {"error",
-             "invalid args for command `set_close_to_quit`: expected an object of named "
-             "arguments"}}));
 }
 
 }  // namespace

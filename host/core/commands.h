@@ -1,42 +1,41 @@
-// The commands the interface sends to the host. A command is called by name with a JSON object of
-// named arguments and answers with a JSON value or with a failure text.
+// The host's own eight commands, the same on every backend:
 //
-// Every argument a command declares is checked (present, of its JSON type) before the command
-// runs, so a failed check changes nothing:
-//   set_close_to_quit {"enabled": true}   -> null, CLOSE_TO_QUIT becomes true
-//   set_close_to_quit {"enabled": "yes"}  -> "invalid args `enabled` for command
-//                                             `set_close_to_quit`: expected a boolean"
-//   sync_reminders {}                     -> "invalid args `payload` for command
-//                                             `sync_reminders`: missing required argument"
-//   xyz {}                                -> "command xyz not found"
-// Arguments a command does not declare are ignored.
+//   pin_to_desktop {pinned: boolean, btn?: {x, y, width, height}}  -> null   main thread
+//   set_close_to_quit {enabled: boolean}                           -> null   main thread
+//   set_quick_add_hotkey {hotkeyId: string}                        -> null   main thread
+//   sync_reminders {payload: string}                               -> null   main thread
+//   update_widget {payload: string}                                -> null   main thread
+//   ip_locate_direct {}              -> {latitude, longitude, country_code}  worker
+//   download_update_apk {url: string}    fails "应用内下载仅 Android 支持"    worker
+//   install_update_apk {path: string}    fails "应用内安装仅 Android 支持"    main thread
+//
+// `btn` is the pin button's rectangle in physical pixels; this host checks it and does not use
+// it. A pinning failure answers with the window system's text (desktop_pin.h), a hotkey failure
+// with the texts of applyHotkey (hotkey.h).
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
-#include <string_view>
-#include <variant>
 
+#include "core/command_table.h"
+#include "core/desktop_pin.h"
 #include "core/host_state.h"
+#include "core/hotkey.h"
+#include "core/http_route.h"
 
 namespace tessaly::host {
 
-class CommandResult {
+// What the commands need from the backend.
+class CommandBackend {
  public:
-  static CommandResult success(nlohmann::json value);
-  static CommandResult failure(std::string message);
-
-  bool ok() const { return outcome_.index() == 0; }
-  const nlohmann::json& value() const { return std::get<0>(outcome_); }  // only when ok()
-  const std::string& error() const { return std::get<1>(outcome_); }     // only when !ok()
-
- private:
-  explicit CommandResult(std::variant<nlohmann::json, std::string> outcome)
-      : outcome_(std::move(outcome)) {}
-  std::variant<nlohmann::json, std::string> outcome_;
+  virtual ~CommandBackend() = default;
+  virtual NativeWindow nativeWindow() = 0;       // main thread
+  virtual HotkeyRegistry& hotkeyRegistry() = 0;  // main thread
+  virtual void quickAdd() = 0;                   // main thread: what the hotkey does
+  virtual HttpTransport& transport() = 0;        // worker threads
+  virtual std::string ipLocationUrl() const = 0;
+  virtual bool stopping() const = 0;  // true once the program ends: long requests give up
 };
 
-// Runs the command `name` with `args` (an object; null counts as no arguments).
-CommandResult dispatch(HostState& state, std::string_view name, const nlohmann::json& args);
+void addHostCommands(CommandTable& table, HostState& state, CommandBackend& backend);
 
 }  // namespace tessaly::host

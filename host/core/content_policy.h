@@ -24,7 +24,7 @@
 #define TESSALY_WEATHER_ORIGIN "https://api.open-meteo.com"
 #endif
 #ifndef TESSALY_IP_LOCATION_ORIGIN
-#define TESSALY_IP_LOCATION_ORIGIN "https://ipapi.co"
+#define TESSALY_IP_LOCATION_ORIGIN "https://ipwho.is"
 #endif
 
 namespace tessaly::host {

@@ -19,6 +19,11 @@ std::optional<int> HostState::takeSavedLevel() {
   return std::exchange(savedLevel_, std::nullopt);
 }
 
+void HostState::restoreSavedLevel(const std::function<void(int level)>& apply) {
+  std::lock_guard lock(savedLevelMutex_);
+  if (const std::optional<int> level = std::exchange(savedLevel_, std::nullopt)) apply(*level);
+}
+
 void HostState::windowDestroyed() {
   {
     std::lock_guard lock(savedLevelMutex_);

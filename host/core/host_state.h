@@ -4,10 +4,12 @@
 // The two flags are written with sequential consistency and read with acquire ordering, so a
 // reader on any thread sees a write together with everything the writer did before it. The saved
 // level is an optional value and cannot be one atomic, so it has its own mutex, held only while
-// the value is read or replaced and never across a call into the window system.
+// the value is read or replaced, and across no call into the window system other than restoring
+// the level itself.
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -27,6 +29,9 @@ class HostState {
   std::optional<int> savedLevel() const;
   void saveLevel(int level);            // replaces any level saved before
   std::optional<int> takeSavedLevel();  // leaves the slot empty
+  // Takes the saved level out and, when there was one, hands it to `apply` while still holding
+  // the lock, so that no pin in between can save a level that the restore then overwrites.
+  void restoreSavedLevel(const std::function<void(int level)>& apply);
 
   // The main window is gone: nothing is pinned and no level is waiting to be restored.
   void windowDestroyed();

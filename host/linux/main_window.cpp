@@ -8,8 +8,9 @@
 #include <variant>
 
 #include "core/close_policy.h"
-#include "core/command_channel.h"
 #include "core/content_policy.h"
+#include "core/opener.h"
+#include "linux/app_icon.h"
 #include "linux/page_bridge.h"
 
 namespace tessaly::host::linux_backend {
@@ -36,6 +37,38 @@ void finishWithError(WebKitURISchemeRequest* request, const std::string& message
   g_error_free(error);
 }
 
+// Keeps the page's pending call alive until its answer is ready: the reply object and the
+// JavaScript context it answers in, released once the answer is given.
+class PendingReply {
+ public:
+  PendingReply(JSCContext* context, WebKitScriptMessageReply* reply)
+      : context_(JSC_CONTEXT(g_object_ref(context))),
+        reply_(webkit_script_message_reply_ref(reply)) {}
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void send(const nlohmann::json& answer) {
+    if (sent_) return;
+    sent_ = true;
+    JSCValue* value = jsc_value_new_from_json(context_, dumpJson(answer).c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+
+ private:
+  JSCContext* context_;
+  WebKitScriptMessageReply* reply_;
+  bool sent_ = false;
+};
+
+bool isAppUri(std::string_view uri) {
+  return uri.starts_with(kAppOrigin) || uri == "about:blank" || uri == "about:srcdoc";
+}
+
 const char* terminationText(WebKitWebProcessTerminationReason reason) {
   switch (reason) {
     case WEBKIT_WEB_PROCESS_CRASHED:
@@ -51,8 +84,8 @@ const char* terminationText(WebKitWebProcessTerminationReason reason) {
 }  // namespace
 
 MainWindow::MainWindow(HostState& state, EmbeddedTable files, const HostDirs& dirs,
-                       std::function<void()> onClosed)
-    : state_(state), files_(files), onClosed_(std::move(onClosed)) {
+                       MainWindowHandlers handlers)
+    : state_(state), files_(files), handlers_(std::move(handlers)) {
   // A persistent data manager: without base directories WebKit keeps IndexedDB and local storage
   // in memory, and the local database would be lost at every restart.
   WebKitWebsiteDataManager* dataManager =
@@ -97,9 +130,17 @@ MainWindow::MainWindow(HostState& state, EmbeddedTable files, const HostDirs& di
   }
   g_signal_connect(webView_, "web-process-terminated",
                    G_CALLBACK(&MainWindow::onWebProcessTerminated), this);
+  g_signal_connect(webView_, "decide-policy", G_CALLBACK(&MainWindow::onDecidePolicy), this);
+  g_signal_connect(webView_, "create", G_CALLBACK(&MainWindow::onCreate), this);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, kTitle);
+  GList* icons = nullptr;
+  for (const int size : {16, 32, 48, 64, 128, 256}) {
+    if (GdkPixbuf* icon = renderAppIcon(size)) icons = g_list_append(icons, icon);
+  }
+  gtk_window_set_icon_list(window_, icons);
+  g_list_free_full(icons, g_object_unref);
   // The interface draws its own title bar.
   gtk_window_set_decorated(window_, FALSE);
   // An RGBA visual and no painted background, so that the desktop shows through wherever the
@@ -119,10 +160,11 @@ MainWindow::MainWindow(HostState& state, EmbeddedTable files, const HostDirs& di
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webView_));
   g_signal_connect(window_, "delete-event", G_CALLBACK(&MainWindow::onDeleteEvent), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&MainWindow::onDestroy), this);
+  desktopWindow_ = std::make_unique<GtkDesktopWindow>(window_);
 }
 
 MainWindow::~MainWindow() {
-  onClosed_ = nullptr;  // being torn down is not the user closing the window
+  handlers_.onClosed = nullptr;  // being torn down is not the user closing the window
   if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
   g_object_unref(contentManager_);
   g_object_unref(context_);
@@ -133,6 +175,66 @@ void MainWindow::open(std::string_view uri) {
   gtk_window_present(window_);
   gtk_widget_grab_focus(GTK_WIDGET(webView_));
   webkit_web_view_load_uri(webView_, std::string(uri).c_str());
+}
+
+void MainWindow::show() {
+  if (window_ == nullptr) return;
+  gtk_window_deiconify(window_);
+  gtk_widget_show(GTK_WIDGET(window_));
+  gtk_window_present(window_);
+}
+
+bool MainWindow::visible() const {
+  return window_ != nullptr && gtk_widget_get_visible(GTK_WIDGET(window_));
+}
+
+NativeWindow MainWindow::nativeWindow() {
+  if (window_ == nullptr || !gtk_widget_get_realized(GTK_WIDGET(window_))) {
+    return std::string(kNoNativeWindow);
+  }
+  return desktopWindow_.get();
+}
+
+std::variant<nlohmann::json, std::string> MainWindow::operate(WindowOperation operation) {
+  if (window_ == nullptr) return std::string("主窗口已关闭");
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
+  const GdkWindowState state = native != nullptr ? gdk_window_get_state(native) : GdkWindowState(0);
+  switch (operation) {
+    case WindowOperation::Close:
+      // A close request like the window manager's: the close policy decides.
+      gtk_window_close(window_);
+      break;
+    case WindowOperation::Minimize:
+      gtk_window_iconify(window_);
+      break;
+    case WindowOperation::ToggleMaximize:
+      if (gtk_window_is_maximized(window_)) {
+        gtk_window_unmaximize(window_);
+      } else {
+        gtk_window_maximize(window_);
+      }
+      break;
+    case WindowOperation::StartDragging: {
+      GdkDevice* pointer = gdk_seat_get_pointer(
+          gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window_))));
+      if (pointer == nullptr) return std::string("没有指针设备，无法拖动窗口");
+      int x = 0, y = 0;
+      gdk_device_get_position(pointer, nullptr, &x, &y);
+      gtk_window_begin_move_drag(window_, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
+      break;
+    }
+    case WindowOperation::IsMaximized:
+      return nlohmann::json(gtk_window_is_maximized(window_) == TRUE);
+    case WindowOperation::IsFullscreen:
+      return nlohmann::json((state & GDK_WINDOW_STATE_FULLSCREEN) != 0);
+    case WindowOperation::EnterFullscreen:
+      gtk_window_fullscreen(window_);
+      break;
+    case WindowOperation::LeaveFullscreen:
+      gtk_window_unfullscreen(window_);
+      break;
+  }
+  return nlohmann::json(nullptr);
 }
 
 void MainWindow::emitToPage(std::string_view event, const nlohmann::json& payload) {
@@ -194,20 +296,63 @@ gboolean MainWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* value,
   jsc_context_clear_exception(context);
   if (message.is_discarded()) message = nullptr;
 
-  nlohmann::json answer;
+  auto pending = std::make_shared<PendingReply>(context, reply);
   const char* pageUri = self->webView_ ? webkit_web_view_get_uri(self->webView_) : nullptr;
-  if (pageUri == nullptr || !std::string_view(pageUri).starts_with(kAppOrigin)) {
+  if (pageUri == nullptr || !std::string_view(pageUri).starts_with(kAppOrigin) ||
+      !self->handlers_.onMessage) {
     const nlohmann::json id =
         message.is_object() && message.contains("id") ? message["id"] : nlohmann::json();
-    answer = {
-        {"id", id}, {"ok", false}, {"error", "the command channel serves tessaly://app only"}};
-  } else {
-    answer = answerCommandMessage(self->state_, message);
+    pending->send(
+        {{"id", id}, {"ok", false}, {"error", "the command channel serves tessaly://app only"}});
+    return TRUE;
   }
-  JSCValue* result = jsc_value_new_from_json(context, dumpJson(answer).c_str());
-  webkit_script_message_reply_return_value(reply, result);
-  g_object_unref(result);
+  self->handlers_.onMessage(message, [pending](nlohmann::json answer) { pending->send(answer); });
   return TRUE;
+}
+
+gboolean MainWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+      return self->decideNavigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision), false);
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      return self->decideNavigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision), true);
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      // What the web view cannot show would become a download into a folder the user never
+      // chose; files reach the disk only through the save dialog.
+      if (!webkit_response_policy_decision_is_mime_type_supported(
+              WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      return FALSE;
+  }
+  return FALSE;
+}
+
+bool MainWindow::decideNavigation(WebKitNavigationPolicyDecision* decision, bool newWindow) {
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(decision);
+  const char* rawUri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string uri = rawUri != nullptr ? rawUri : "";
+  const guint modifiers = webkit_navigation_action_get_modifiers(action);
+  const bool wantsNewWindow = newWindow || (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0 ||
+                              webkit_navigation_action_get_mouse_button(action) == 2;
+  if (isAppUri(uri) && !wantsNewWindow) return false;  // the interface's own navigation
+  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  // Only the user's own click sends an address to the system; the page alone cannot.
+  if (webkit_navigation_action_is_user_gesture(action) &&
+      externalScheme(uri, OpenSource::LinkClick) && handlers_.openExternally) {
+    handlers_.openExternally(uri);
+  }
+  return true;
+}
+
+GtkWidget* MainWindow::onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  // The interface has one window. Links that ask for a new one were sent to the system when
+  // their navigation was decided.
+  return nullptr;
 }
 
 gboolean MainWindow::onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
@@ -216,8 +361,8 @@ gboolean MainWindow::onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
     case CloseAction::Ignore:
       return TRUE;
     case CloseAction::Hide:
-      // Hiding needs the tray to bring the window back; without it a hidden window would leave
-      // an invisible process behind, so the window closes instead.
+      gtk_widget_hide(GTK_WIDGET(self->window_));
+      return TRUE;
     case CloseAction::Close:
       return FALSE;
   }
@@ -228,8 +373,9 @@ void MainWindow::onDestroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<MainWindow*>(data);
   self->window_ = nullptr;
   self->webView_ = nullptr;
+  self->desktopWindow_.reset();
   self->state_.windowDestroyed();
-  if (self->onClosed_) self->onClosed_();
+  if (self->handlers_.onClosed) self->handlers_.onClosed();
 }
 
 void MainWindow::onWebProcessTerminated(WebKitWebView* view,

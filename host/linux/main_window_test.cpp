@@ -15,86 +15,18 @@
 
 #include "core/content_policy.h"
 #include "core/embedded_files.h"
-#include "shell/asset_path.h"
 #include "core/web_files.h"
 #include "linux/host_dirs.h"
 #include "linux/main_thread.h"
+#include "linux/test_support.h"
+#include "shell/asset_path.h"
 
 namespace tessaly::host::linux_backend {
 namespace {
 
 using nlohmann::json;
 using namespace std::chrono_literals;
-
-// Iterates the main context until `done` holds or the limit passes. The limit only guards against
-// a hang; no test depends on how fast anything happens.
-bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  // A ticking source, so that conditions polled from the page are looked at again even when
-  // nothing else wakes the loop.
-  const guint tick = g_timeout_add(
-      20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  bool met = done();
-  while (!met && std::chrono::steady_clock::now() < deadline) {
-    g_main_context_iteration(nullptr, TRUE);
-    met = done();
-  }
-  g_source_remove(tick);
-  return met;
-}
-
-struct ScriptResult {
-  std::optional<json> value;  // set when the function returned
-  std::string error;          // set when it threw or could not run
-};
-
-// Runs `body` as the body of an async function in the page, with `args` as its named arguments,
-// and gives back what it returned, as JSON.
-ScriptResult callInPage(WebKitWebView* view, const std::string& body, const json& args = {}) {
-  struct Pending {
-    bool done = false;
-    ScriptResult result;
-  } pending;
-  GVariantDict dict;
-  g_variant_dict_init(&dict, nullptr);
-  if (args.is_object()) {
-    for (const auto& [key, value] : args.items()) {
-      const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
-      g_variant_dict_insert_value(&dict, key.c_str(), g_variant_new_string(text.c_str()));
-    }
-  }
-  webkit_web_view_call_async_javascript_function(
-      view, body.c_str(), -1, g_variant_dict_end(&dict), nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* res, gpointer data) {
-        auto* p = static_cast<Pending*>(data);
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-            WEBKIT_WEB_VIEW(source), res, &error);
-        if (value == nullptr) {
-          p->result.error = error ? error->message : "no result";
-          if (error) g_error_free(error);
-        } else {
-          if (jsc_value_is_undefined(value)) {
-            p->result.value = nullptr;
-          } else {
-            char* text = jsc_value_to_json(value, 0);
-            p->result.value = text ? json::parse(text, nullptr, false) : json();
-            g_free(text);
-          }
-          g_object_unref(value);
-        }
-        p->done = true;
-      },
-      &pending);
-  if (!waitUntil([&] { return pending.done; })) pending.result.error = "timed out";
-  return pending.result;
-}
-
-json callOk(WebKitWebView* view, const std::string& body, const json& args = {}) {
-  ScriptResult r = callInPage(view, body, args);
-  EXPECT_TRUE(r.value.has_value()) << r.error << "\nin: " << body;
-  return r.value.value_or(json("<no value>"));
-}
+using namespace testing;
 
 std::uint32_t fnv1a(std::string_view bytes) {
   std::uint32_t h = 2166136261u;
@@ -111,53 +43,14 @@ constexpr char kHashFunction[] = R"JS(
   };
 )JS";
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public HostTest {
  protected:
-  void SetUp() override {
-    static const bool displayOpen = gtk_init_check(nullptr, nullptr);
-    ASSERT_TRUE(displayOpen) << "no display; run through run_display_test.sh";
-    // Never the user's own directories, also when run by hand.
-    if (g_getenv("TESSALY_HOST_DATA_DIR") == nullptr) {
-      static gchar* scratch = g_dir_make_tmp("tessaly-host-test-XXXXXX", nullptr);
-      g_setenv("TESSALY_HOST_DATA_DIR", scratch, TRUE);
-    }
-    dirs_ = hostDirs();
-    prepareHostDirs(dirs_);
-  }
-
-  void TearDown() override { window_.reset(); }
-
-  void openWindow() {
-    window_ =
-        std::make_unique<MainWindow>(state_, embeddedWebFiles(), dirs_, [this] { closedCount_++; });
-  }
-
-  // Opens the window at `uri` and waits until the page has loaded.
-  void openAt(std::string_view uri = kStartUri) {
-    openWindow();
-    bool finished = false;
-    const gulong handler =
-        g_signal_connect(window_->webView(), "load-changed",
-                         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
-                           if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(flag) = true;
-                         }),
-                         &finished);
-    window_->open(uri);
-    ASSERT_TRUE(waitUntil([&] { return finished; })) << "page did not load: " << uri;
-    g_signal_handler_disconnect(window_->webView(), handler);
-  }
-
-  WebKitWebView* view() const { return window_->webView(); }
-
-  HostState state_;
-  HostDirs dirs_;
-  std::unique_ptr<MainWindow> window_;
-  int closedCount_ = 0;
+  void openAt(std::string_view uri = kStartUri) { startHost(uri); }
 };
 
 TEST_F(MainWindowTest, WindowIsFramelessTransparentAndKeepsItsMinimumSize) {
   openAt();
-  GtkWindow* window = window_->window();
+  GtkWindow* window = gtkWindow();
   EXPECT_STREQ(gtk_window_get_title(window), "Tessaly");
   EXPECT_FALSE(gtk_window_get_decorated(window));
   EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window)));
@@ -328,8 +221,7 @@ TEST_F(MainWindowTest, WebAssemblyCoreRunsUnderThePolicyAndEvalDoesNot) {
   std::string version;
   waitUntil([&] {
     const ScriptResult r =
-        callInPage(view(),
-                   "return document.documentElement.dataset.coreVersion ?? '';");
+        callInPage(view(), "return document.documentElement.dataset.coreVersion ?? '';");
     if (r.value && r.value->is_string()) version = r.value->get<std::string>();
     return !version.empty();
   });
@@ -339,43 +231,10 @@ TEST_F(MainWindowTest, WebAssemblyCoreRunsUnderThePolicyAndEvalDoesNot) {
       "EvalError");
 }
 
-// A loopback HTTP server on the main context, like a developer's own service.
-class LoopbackServer {
- public:
-  LoopbackServer() {
-    server_ = soup_server_new(nullptr, nullptr);
-    soup_server_add_handler(
-        server_, nullptr,
-        [](SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer self) {
-          static_cast<LoopbackServer*>(self)->requests++;
-          soup_message_headers_append(soup_server_message_get_response_headers(msg),
-                                      "Access-Control-Allow-Origin", "*");
-          soup_server_message_set_response(msg, "text/plain", SOUP_MEMORY_COPY, "pong", 4);
-          soup_server_message_set_status(msg, 200, nullptr);
-        },
-        this, nullptr);
-    GError* error = nullptr;
-    // Every address, so that a request the policy should have stopped would be answered.
-    if (!soup_server_listen_all(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-      ADD_FAILURE() << error->message;
-      g_error_free(error);
-      return;
-    }
-    GSList* uris = soup_server_get_uris(server_);
-    port = g_uri_get_port(static_cast<GUri*>(uris->data));
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-  }
-  ~LoopbackServer() { g_object_unref(server_); }
-
-  int port = 0;
-  int requests = 0;
-
- private:
-  SoupServer* server_ = nullptr;
-};
-
 TEST_F(MainWindowTest, PageReachesLoopbackOverHttpAndNothingOutsideThePolicy) {
-  LoopbackServer server;
+  LoopbackServer server([](SoupServerMessage* msg, const LoopbackServer::Request&) {
+    LoopbackServer::reply(msg, 200, "text/plain", "pong");
+  });
   ASSERT_NE(server.port, 0);
   openAt();
   const std::string port = std::to_string(server.port);
@@ -388,7 +247,7 @@ TEST_F(MainWindowTest, PageReachesLoopbackOverHttpAndNothingOutsideThePolicy) {
             await get(`http://127.0.0.2:${port}/ping`)];)JS",
                               {{"port", port}});
   EXPECT_EQ(results, json::array({"200 pong", "200 pong", "TypeError"}));
-  EXPECT_EQ(server.requests, 2) << "a request outside the policy reached the server";
+  EXPECT_EQ(server.requests.size(), 2u) << "a request outside the policy reached the server";
 }
 
 TEST_F(MainWindowTest, EventsReachListenersUntilTheyUnlisten) {
@@ -399,8 +258,8 @@ TEST_F(MainWindowTest, EventsReachListenersUntilTheyUnlisten) {
     window.__TESSALY_HOST__.listen('quick-add', (p) => received.push(['b', p]));
     window.__TESSALY_HOST__.listen('other', (p) => received.push(['other', p]));
     return null;)JS");
-  window_->emitToPage("quick-add", nullptr);
-  window_->emitToPage("quick-add", json{{"text", "引号\" 和 </script>"}});
+  window().emitToPage("quick-add", nullptr);
+  window().emitToPage("quick-add", json{{"text", "引号\" 和 </script>"}});
   json received;
   waitUntil([&] {
     received = callOk(view(), "return window.received;");
@@ -411,7 +270,7 @@ TEST_F(MainWindowTest, EventsReachListenersUntilTheyUnlisten) {
                                       ["b", {"text": "引号\" 和 </script>"}]])"));
 
   callOk(view(), "window.stop(); window.received = []; return null;");
-  window_->emitToPage("quick-add", 1);
+  window().emitToPage("quick-add", 1);
   waitUntil([&] { return !callOk(view(), "return window.received;").empty(); });
   EXPECT_EQ(callOk(view(), "return window.received;"), json::parse(R"([["b", 1]])"));
 }
@@ -435,7 +294,7 @@ TEST_F(MainWindowTest, StorageSurvivesARestart) {
     db.close();
     return 'stored';)JS"),
             "stored");
-  window_.reset();
+  host_.reset();
   // Kept in the host's own directory, not in WebKit's default one.
   GDir* kept = g_dir_open(dirs_.data.c_str(), 0, nullptr);
   ASSERT_NE(kept, nullptr) << dirs_.data;
@@ -456,33 +315,6 @@ TEST_F(MainWindowTest, StorageSurvivesARestart) {
     });
     return {setting: localStorage.getItem('calendar.displaySettings'), task};)JS"),
             (json{{"setting", R"({"fontSize":16})"}, {"task", {{"id", "t1"}, {"title", "买菜"}}}}));
-}
-
-TEST_F(MainWindowTest, ClosingAPinnedWindowIsIgnoredOtherwiseTheProgramEnds) {
-  openAt();
-  // Every event passes the "event" signal before its own handlers, in the same dispatch.
-  int deleteEvents = 0;
-  g_signal_connect(window_->window(), "event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEvent* event, gpointer count) -> gboolean {
-                     if (event->type == GDK_DELETE) ++*static_cast<int*>(count);
-                     return FALSE;
-                   }),
-                   &deleteEvents);
-  state_.setWindowPinned(true);
-  state_.saveLevel(0);
-  gtk_window_close(window_->window());
-  ASSERT_TRUE(waitUntil([&] { return deleteEvents == 1; }));
-  ASSERT_NE(window_->window(), nullptr);
-  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window_->window())));
-  EXPECT_EQ(closedCount_, 0);
-  EXPECT_TRUE(state_.windowPinned());
-
-  state_.setWindowPinned(false);
-  gtk_window_close(window_->window());
-  EXPECT_TRUE(waitUntil([&] { return closedCount_ > 0; }));
-  EXPECT_EQ(window_->window(), nullptr);
-  EXPECT_EQ(closedCount_, 1);
-  EXPECT_EQ(state_.savedLevel(), std::nullopt);
 }
 
 TEST(MainThread, WorkFromAnotherThreadRunsOnTheMainThread) {

@@ -1,0 +1,18 @@
+// The application's identity, fixed at build time: what the window title, the tray tooltip and
+// the interface's version query show, and the identifier the desktop knows the program by (the
+// single-instance name, the launch-at-login entry).
+#pragma once
+
+#include <string_view>
+
+#ifndef TESSALY_VERSION
+#define TESSALY_VERSION "0.0.0"
+#endif
+
+namespace tessaly::host {
+
+inline constexpr std::string_view kProductName = "Tessaly";
+inline constexpr std::string_view kAppVersion = TESSALY_VERSION;
+inline constexpr std::string_view kAppIdentifier = "com.tessaly.app";
+
+}  // namespace tessaly::host

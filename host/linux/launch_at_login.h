@@ -1,0 +1,15 @@
+// Launch at login through the user's autostart folder ($XDG_CONFIG_HOME/autostart): enabling
+// writes the entry of core/autostart.h for the running program, disabling removes it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace tessaly::host::linux_backend {
+
+std::string autostartEntryPath();
+std::variant<bool, std::string> launchAtLoginEnabled();
+std::optional<std::string> setLaunchAtLogin(bool enabled);
+
+}  // namespace tessaly::host::linux_backend
