@@ -18,6 +18,8 @@ import {
   type SettingsEntry,
 } from './settings';
 import { hydrateUser, startHostBridge, type HydrateSteps } from './startup';
+import { blockInputWhilePinned, isMac, TitleBar, type WindowControls } from './TitleBar';
+import type { HostChannel } from '../platform/host';
 import { ConfirmHost, useLayout } from './ui';
 import { useUiPanels } from './uiPanels';
 import { useStore } from 'zustand';
@@ -45,6 +47,21 @@ function Shell() {
   const location = useLocation();
   const layout = useLayout();
   const [dialog, setDialog] = useState<SettingsEntry | 'password' | null>(null);
+  const [pinned, setPinned] = useState(false);
+  const channel = hostChannel();
+  const framed = channel !== null && platformKind() === 'desktop';
+
+  // While pinned the page is see-through (never dark) and takes no input but the pin control.
+  useEffect(() => {
+    if (!pinned) return;
+    const root = document.documentElement;
+    root.classList.add('pinned', 'is-pinned');
+    const stop = blockInputWhilePinned();
+    return () => {
+      stop();
+      root.classList.remove('pinned', 'is-pinned');
+    };
+  }, [pinned]);
   const accountOpen = useUiPanels((s) => s.accountOpen);
   const session = useStore(authStore);
 
@@ -82,7 +99,16 @@ function Shell() {
   const narrow = layout === 'narrow';
 
   return (
-    <div className={`root root--${layout}`}>
+    <div className={`root root--${layout}${framed ? ' root--framed' : ''}`}>
+      {framed && channel && (
+        <TitleBar
+          controls={windowControls(channel)}
+          pinned={pinned}
+          onPinnedChange={setPinned}
+          mac={isMac(globalThis.navigator?.platform ?? '', globalThis.navigator?.userAgent ?? '')}
+        />
+      )}
+      {pinned && <div className="root__pinned-cover" />}
       {showNavigation && !narrow && (
         <WideHeader onSignOut={signOut} onOpen={(entry) => setDialog(entry)} />
       )}
@@ -130,6 +156,19 @@ function Shell() {
       )}
     </div>
   );
+}
+
+/** The desktop window's operations, through the host's commands. */
+function windowControls(channel: HostChannel): WindowControls {
+  return {
+    close: () => channel.invoke('window_close'),
+    minimise: () => channel.invoke('window_minimize'),
+    toggleMaximise: () => channel.invoke('window_toggle_maximize'),
+    isFullscreen: async () => (await channel.invoke('window_is_fullscreen')) === true,
+    setFullscreen: (on) => channel.invoke('window_set_fullscreen', { fullscreen: on }),
+    startDragging: () => channel.invoke('window_start_dragging'),
+    pin: (pinned, btn) => channel.invoke('pin_to_desktop', btn ? { pinned, btn } : { pinned }),
+  };
 }
 
 /** Launch at login through the desktop host, or nothing in a browser. */

@@ -1,9 +1,9 @@
 // The interface's one account session and service client. The client reads the session's tokens
 // and the session renews itself through the client, so both are made here together.
-import { platformKind } from '../platform/host';
+import { hostChannel, platformKind } from '../platform/host';
 import { createAuthStore } from '../sync/authStore';
 import { deviceId, deviceName, type DeviceIdentity } from '../sync/deviceIdentity';
-import { fetchTransport, ServiceClient } from '../sync/serviceClient';
+import { fetchTransport, hostTransport, ServiceClient } from '../sync/serviceClient';
 import { serviceBaseUrl } from '../sync/serviceBase';
 
 function localStorageOrUndefined(): Storage | undefined {
@@ -26,7 +26,10 @@ export function deviceIdentity(): DeviceIdentity {
 
 export const serviceClient: ServiceClient = new ServiceClient({
   baseUrl: () => serviceBaseUrl(),
-  transport: fetchTransport(),
+  transport: (request) => {
+    const host = hostChannel();
+    return (host ? hostTransport(host) : fetchTransport())(request);
+  },
   tokens: {
     accessToken: () => authStore.getState().accessToken,
     refresh: () => authStore.getState().refresh(),

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
   buildUrl,
   fetchTransport,
+  hostTransport,
   isNetworkFailure,
   ServiceClient,
   ServiceError,
@@ -219,6 +220,35 @@ describe('fetchTransport', () => {
     const down = fetchTransport(() => Promise.reject(new TypeError('Failed to fetch')));
     await expect(
       down({ method: 'GET', url: 'http://x', headers: {}, timeoutMs: 50 }),
+    ).rejects.toBeInstanceOf(TransportFailure);
+  });
+});
+
+describe('hostTransport', () => {
+  it('carries the request through http_fetch and reads status and body', async () => {
+    const calls: [string, unknown][] = [];
+    const transport = hostTransport({
+      invoke: (method, params) => {
+        calls.push([method, params]);
+        return Promise.resolve({ status: 401, statusText: '', headers: [], body: '{"m":1}' });
+      },
+    });
+    const request = {
+      method: 'POST',
+      url: 'http://127.0.0.1:8787/api/v1/x',
+      headers: { A: 'b' },
+      body: '{}',
+      timeoutMs: 10_000,
+    };
+    expect(await transport(request)).toEqual({ status: 401, text: '{"m":1}' });
+    expect(calls).toEqual([['http_fetch', request]]);
+  });
+  it('turns a refusal into a failure without a response', async () => {
+    const transport = hostTransport({
+      invoke: () => Promise.reject(new Error('the native HTTP route refuses x')),
+    });
+    await expect(
+      transport({ method: 'GET', url: 'http://x', headers: {}, timeoutMs: 5 }),
     ).rejects.toBeInstanceOf(TransportFailure);
   });
 });

@@ -258,3 +258,35 @@ export function fetchTransport(fetchImpl: typeof fetch = (...a) => fetch(...a)):
     return { status: response.status, text };
   };
 }
+
+/** What the host's native HTTP route needs to carry a request. */
+export interface HostInvoker {
+  invoke(method: string, params?: Record<string, unknown>): Promise<unknown>;
+}
+
+/**
+ * Inside the desktop host, requests travel through its native HTTP route ("http_fetch"), which
+ * keeps the page's own origin rules out of the way and reaches only the service and loopback. A
+ * refused or failed request has no response, like a network failure.
+ */
+export function hostTransport(host: HostInvoker): Transport {
+  return async ({ method, url, headers, body, timeoutMs }) => {
+    let answer: unknown;
+    try {
+      answer = await host.invoke('http_fetch', {
+        url,
+        method,
+        headers,
+        ...(body === undefined ? {} : { body }),
+        timeoutMs,
+      });
+    } catch (error) {
+      throw new TransportFailure(error instanceof Error ? error.message : String(error));
+    }
+    const a = answer as { status?: unknown; body?: unknown } | null;
+    if (!a || typeof a.status !== 'number') {
+      throw new TransportFailure('the native HTTP route gave no status');
+    }
+    return { status: a.status, text: typeof a.body === 'string' ? a.body : '' };
+  };
+}
