@@ -1,12 +1,9 @@
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { defineConfig } from '@playwright/test';
 import { chromiumLaunch } from './e2e/chromium';
+import { e2eDataDir as dataDir, e2ePort as port } from './e2e/support/server';
 
 // Each run starts its own tessaly-server on a port of its own with an empty data directory, and
 // serves the web build from dist/ (make web).
-const port = Number(process.env.TESSALY_E2E_PORT ?? 8797);
-const dataDir = join(tmpdir(), `tessaly-e2e-${port}`);
 const server = process.env.TESSALY_SERVER ?? '../build/service/tessaly-server';
 
 export default defineConfig({
