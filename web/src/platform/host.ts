@@ -31,3 +31,25 @@ export function platformKind(
   if (!hostChannel(scope)) return 'web';
   return /android/i.test(userAgent) ? 'android' : 'desktop';
 }
+
+/** The host's application version text. */
+export async function appVersion(channel: HostChannel): Promise<string> {
+  const version = await channel.invoke('app_version');
+  if (typeof version !== 'string') throw new Error('app_version: the host answered no text');
+  return version;
+}
+
+/**
+ * Opens an address in the system's default browser: through the host's opener inside a host, in a
+ * new tab in a browser.
+ */
+export async function openExternal(
+  url: string,
+  channel: HostChannel | null = hostChannel(),
+): Promise<void> {
+  if (channel) {
+    await channel.invoke('opener_open_url', { url });
+    return;
+  }
+  globalThis.window?.open(url, '_blank', 'noopener,noreferrer');
+}

@@ -1,9 +1,13 @@
 // The application root: routes and the sign-in guard, the narrow and wide navigation, the
 // dialogs opened from the menus, sign-out, the host bridge and the hydrate of a signed-in user.
-import { useEffect, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { BrowserRouter, Navigate, Route, Routes, useLocation, useNavigate } from 'react-router';
 import { toDateKey } from '../core';
-import { hostChannel, platformKind } from '../platform/host';
+import { platformBridge } from '../platform/bridge';
+import { hostChannel, openExternal, platformKind } from '../platform/host';
+import { UpdateNotice } from '../platform/UpdateNotice';
+import type { UpdateOffer } from '../platform/updates';
+import { VersionDialog } from '../platform/VersionDialog';
 import { AccountDialog } from '../sync/AccountDialog';
 import { ChangePasswordDialog } from '../sync/ChangePasswordDialog';
 import { LoginPage } from '../sync/LoginPage';
@@ -17,7 +21,12 @@ import {
   type LaunchAtLogin,
   type SettingsEntry,
 } from './settings';
-import { hydrateUser, startHostBridge, type HydrateSteps } from './startup';
+import {
+  hydrateUser,
+  scheduleUpdateCheck,
+  startHostBridge,
+  type HydrateSteps,
+} from './startup';
 import { blockInputWhilePinned, isMac, TitleBar, type WindowControls } from './TitleBar';
 import type { HostChannel } from '../platform/host';
 import { ConfirmHost, useLayout } from './ui';
@@ -62,6 +71,11 @@ function Shell() {
       root.classList.remove('pinned', 'is-pinned');
     };
   }, [pinned]);
+  const bridge = useMemo(() => platformBridge(() => serviceClient.get('/app/latest')), []);
+  const [updateOffer, setUpdateOffer] = useState<UpdateOffer | null>(null);
+  useEffect(() => scheduleUpdateCheck(bridge.autoCheck, setUpdateOffer), [bridge]);
+  const hostPlatform = platformKind() === 'android' ? 'android' : 'desktop';
+
   const accountOpen = useUiPanels((s) => s.accountOpen);
   const session = useStore(authStore);
 
@@ -147,7 +161,35 @@ function Shell() {
           onClose={() => setDialog(null)}
         />
       )}
-      {dialog !== null && dialog !== 'password' && (
+      {dialog === 'version' && (
+        <VersionDialog
+          host={
+            channel
+              ? {
+                  platform: hostPlatform,
+                  channel,
+                  appVersion: bridge.deps.appVersion,
+                  check: bridge.manualCheck,
+                  openExternal: (url) => openExternal(url, channel),
+                }
+              : null
+          }
+          onPostpone={bridge.postpone}
+          onClose={() => setDialog(null)}
+        />
+      )}
+      {updateOffer && channel && (
+        <UpdateNotice
+          offer={updateOffer}
+          platform={hostPlatform}
+          recordForced={false}
+          onPostpone={bridge.postpone}
+          openExternal={(url) => openExternal(url, channel)}
+          host={channel}
+          onClose={() => setUpdateOffer(null)}
+        />
+      )}
+      {dialog !== null && dialog !== 'password' && dialog !== 'version' && (
         <SettingsDialog
           entry={dialog}
           onClose={() => setDialog(null)}

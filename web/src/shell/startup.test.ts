@@ -1,7 +1,7 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { HostChannel } from '../platform/host';
 import type { QuickAddHotkey } from './settings';
-import { hydrateUser, startHostBridge } from './startup';
+import { hydrateUser, scheduleUpdateCheck, startHostBridge } from './startup';
 
 describe('hydrateUser', () => {
   it('starts the follow-up steps together once every hydrate step has settled', async () => {
@@ -100,5 +100,34 @@ describe('startHostBridge', () => {
     expect(quickAdds).toBe(1);
     stop();
     expect(listeners.has('quick-add')).toBe(false);
+  });
+});
+
+describe('scheduleUpdateCheck', () => {
+  it('checks once, 4 seconds after start, and a cancelled page never shows the offer', async () => {
+    vi.useFakeTimers();
+    try {
+      const check = vi.fn(async () => 'v0.3.0');
+      const shown: string[] = [];
+      scheduleUpdateCheck(check, (offer) => shown.push(offer));
+      await vi.advanceTimersByTimeAsync(3_999);
+      expect(check).not.toHaveBeenCalled();
+      await vi.advanceTimersByTimeAsync(1);
+      expect(check).toHaveBeenCalledOnce();
+      expect(shown).toEqual(['v0.3.0']);
+      await vi.advanceTimersByTimeAsync(60_000);
+      expect(check).toHaveBeenCalledOnce();
+
+      let answer: (offer: string) => void = () => undefined;
+      const slow = vi.fn(() => new Promise<string>((resolve) => (answer = resolve)));
+      const cancel = scheduleUpdateCheck(slow, (offer) => shown.push(offer));
+      await vi.advanceTimersByTimeAsync(4_000);
+      cancel();
+      answer('late');
+      await vi.advanceTimersByTimeAsync(0);
+      expect(shown).toEqual(['v0.3.0']);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

@@ -61,3 +61,30 @@ export function startHostBridge({
     unlisten();
   };
 }
+
+/** The automatic update check runs once per start, this long after the root is shown. */
+export const UPDATE_CHECK_DELAY_MS = 4_000;
+
+/**
+ * Runs `check` once after the delay and hands a found update to `onOffer`; the returned function
+ * cancels it (a page torn down before the delay never checks).
+ */
+export function scheduleUpdateCheck<T>(
+  check: () => Promise<T | null>,
+  onOffer: (offer: T) => void,
+  delayMs = UPDATE_CHECK_DELAY_MS,
+): () => void {
+  let cancelled = false;
+  const timer = setTimeout(() => {
+    check().then(
+      (offer) => {
+        if (offer && !cancelled) onOffer(offer);
+      },
+      () => undefined,
+    );
+  }, delayMs);
+  return () => {
+    cancelled = true;
+    clearTimeout(timer);
+  };
+}

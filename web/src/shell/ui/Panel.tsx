@@ -16,6 +16,8 @@ export interface PanelProps {
   /** Receives focus on open instead of the panel itself. */
   initialFocus?: RefObject<HTMLElement | null>;
   className?: string;
+  /** While false, Escape, the backdrop and the close button do nothing (the button is hidden). */
+  dismissible?: boolean;
 }
 
 /**
@@ -30,6 +32,7 @@ export function Panel({
   size = 'md',
   initialFocus,
   className,
+  dismissible = true,
 }: PanelProps) {
   const titleId = useId();
   const layout = useLayout();
@@ -38,6 +41,7 @@ export function Panel({
       labelledBy={titleId}
       placement={layout === 'narrow' ? 'sheet' : 'center'}
       onDismiss={onClose}
+      dismissible={dismissible}
       initialFocus={initialFocus}
       className={`ui-panel ui-panel--${size}${className ? ` ${className}` : ''}`}
     >
@@ -45,9 +49,11 @@ export function Panel({
         <h2 id={titleId} className="ui-panel__title">
           {title}
         </h2>
-        <button type="button" className="ui-icon-button" aria-label="关闭" onClick={onClose}>
-          <CloseIcon />
-        </button>
+        {dismissible && (
+          <button type="button" className="ui-icon-button" aria-label="关闭" onClick={onClose}>
+            <CloseIcon />
+          </button>
+        )}
       </header>
       <div className="ui-panel__body">{children}</div>
       {footer !== undefined && <footer className="ui-panel__footer">{footer}</footer>}
