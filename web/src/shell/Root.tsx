@@ -21,12 +21,7 @@ import {
   type LaunchAtLogin,
   type SettingsEntry,
 } from './settings';
-import {
-  hydrateUser,
-  scheduleUpdateCheck,
-  startHostBridge,
-  type HydrateSteps,
-} from './startup';
+import { hydrateUser, scheduleUpdateCheck, startHostBridge, type HydrateSteps } from './startup';
 import { blockInputWhilePinned, isMac, TitleBar, type WindowControls } from './TitleBar';
 import type { HostChannel } from '../platform/host';
 import { ConfirmHost, useLayout } from './ui';
