@@ -116,11 +116,12 @@ describe('autoCheckForUpdate', () => {
     expect(recent.fetchLatest).not.toHaveBeenCalled();
     expect(recent.storage.items.get(LAST_CHECK_KEY)).toBe(String(NOW - 23 * HOUR));
 
-    for (const stored of [
+    const dueCases: Record<string, string>[] = [
       {},
       { [LAST_CHECK_KEY]: String(NOW - 25 * HOUR) },
       { [LAST_CHECK_KEY]: 'x' },
-    ]) {
+    ];
+    for (const stored of dueCases) {
       const due = deps({}, stored);
       expect((await autoCheckForUpdate(due.deps))?.entry.version).toBe('0.3.0');
       expect(due.storage.items.get(LAST_CHECK_KEY)).toBe(String(NOW));

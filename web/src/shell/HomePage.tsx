@@ -24,7 +24,7 @@ export function HomePage() {
   }, []);
 
   return (
-    <main className="app-status">
+    <main className="app-status" data-route="calendar">
       <h1>Tessaly</h1>
       <p>
         今天 <span data-testid="today">{today}</span>{' '}

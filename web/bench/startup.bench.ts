@@ -1,0 +1,71 @@
+// Start-up of a signed-in user with an empty local database, in Chromium: time from navigation
+// start to the first contentful paint, and to the first frame that shows the calendar route's
+// content. Prints its figures; it asserts nothing about speed.
+import { test } from '@playwright/test';
+
+const ROUNDS = 7;
+// The first element of the calendar route: a day cell of the month grid, or the route's own
+// container while the grid waits for data.
+const CALENDAR_CONTENT = '.root__content [data-date], .root__content [data-route="calendar"]';
+
+/** A saved session, as sign-in leaves it; no request is needed to paint with it. */
+const SESSION = JSON.stringify({
+  userId: '00000000-0000-4000-8000-00000000bench',
+  username: 'bench',
+  email: 'bench@example.cn',
+  role: 'user',
+  deviceId: 'bench-device',
+  accessToken: 'bench-access-token',
+  refreshToken: 'bench-refresh-token',
+});
+
+const median = (values: number[]) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)]!;
+};
+
+test('startup: first paint of the calendar route with an empty database', async ({ browser }) => {
+  const paints: number[] = [];
+  const routes: number[] = [];
+  for (let round = 0; round < ROUNDS; round++) {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const page = await context.newPage();
+    await page.addInitScript(
+      ({ session, selector }) => {
+        localStorage.setItem('calendar.auth', session);
+        // The frame after the route's content enters the document is the one that shows it.
+        const seen = () => {
+          if (!document.querySelector(selector)) return false;
+          requestAnimationFrame(() => {
+            (window as unknown as { routePaint: number }).routePaint = performance.now();
+          });
+          return true;
+        };
+        const observer = new MutationObserver(() => {
+          if (seen()) observer.disconnect();
+        });
+        document.addEventListener('DOMContentLoaded', () => {
+          if (!seen()) observer.observe(document.body, { childList: true, subtree: true });
+        });
+      },
+      { session: SESSION, selector: CALENDAR_CONTENT },
+    );
+    await page.goto('/');
+    await page.waitForFunction(() => 'routePaint' in window, null, { timeout: 30_000 });
+    const { fcp, route } = await page.evaluate(() => ({
+      fcp: performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? Number.NaN,
+      route: (window as unknown as { routePaint: number }).routePaint,
+    }));
+    // The first round fills the browser's caches; the figures are of the warm starts.
+    if (round > 0) {
+      paints.push(fcp);
+      routes.push(route);
+    }
+    await context.close();
+  }
+  console.log(
+    `startup, empty database (median of ${ROUNDS - 1} warm starts): ` +
+      `first contentful paint ${median(paints).toFixed(1)} ms, ` +
+      `calendar route shown ${median(routes).toFixed(1)} ms after navigation start`,
+  );
+});
