@@ -61,7 +61,7 @@ test('a new user registers with an e-mailed code, signs out and signs in again',
   await page.getByLabel('6 位验证码').fill(mailedCode(email));
   await page.getByRole('button', { name: '验证并登录' }).click();
   await expect(page).toHaveURL(/\/$/);
-  await expect(page.getByTestId('core-version')).not.toBeEmpty();
+  await expect(page.getByRole('button', { name: '今天' })).toBeVisible();
 
   await page.setViewportSize({ width: 1280, height: 800 });
   const username = email.split('@')[0]!;

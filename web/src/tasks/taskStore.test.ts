@@ -5,6 +5,7 @@ import { initCoreForTests } from '../core/testCases';
 import { LocalDatabase, LocalRepository, type Task } from '../store';
 import { hydrateLocal, useRepositoryForSync, useSyncStore } from '../sync/syncEngine';
 import { taskContext, useTaskStore } from './taskStore';
+import { taskRecord } from './testTasks';
 
 let db: LocalDatabase;
 let repo: LocalRepository;
@@ -34,29 +35,7 @@ afterEach(() => {
   db.close();
 });
 
-function task(id: string, fields: Partial<Task> = {}): Task {
-  return {
-    id,
-    user_id: 'u1',
-    created_at: 1_000,
-    updated_at: 1_000,
-    deleted_at: null,
-    sub_account_id: null,
-    date: '2025-03-10',
-    content: id,
-    completed: false,
-    sort_order: 0,
-    postpone_count: 0,
-    recurrence: '',
-    count: null,
-    finished: false,
-    priority: '',
-    time: '',
-    subtasks: [],
-    tags: [],
-    ...fields,
-  };
-}
+const task = taskRecord;
 
 const store = () => useTaskStore.getState();
 const day = (date: string) => store().tasksByDate[date]?.map((t) => t.id);
