@@ -1,22 +1,5 @@
-import { expect, test, type Page } from '@playwright/test';
-
-/** A saved sign-in counts from the first paint on, before any network exchange. */
-async function withSavedSession(page: Page) {
-  await page.addInitScript(() => {
-    localStorage.setItem(
-      'calendar.auth',
-      JSON.stringify({
-        userId: 'u-e2e',
-        username: '测试用户',
-        email: 'e2e@example.cn',
-        role: 'user',
-        deviceId: 'd-e2e',
-        accessToken: 'access-e2e',
-        refreshToken: 'refresh-e2e',
-      }),
-    );
-  });
-}
+import { expect, test } from '@playwright/test';
+import { withSavedSession } from './support/session';
 
 test('signed out, every route lands on the sign-in page and back does not return', async ({
   page,

@@ -54,7 +54,11 @@ export async function hydrateLocal(userId: string): Promise<void> {
   useTaskStore.getState().hydrate(tasks);
   const at = Number(lastSyncAt);
   useSyncStore.setState({ lastSyncAt: lastSyncAt && Number.isFinite(at) ? at : 0 });
+  // The moment the stores hold the local data; the calendar benchmark measures from here.
+  globalThis.performance?.mark?.(HYDRATED_MARK);
 }
+
+export const HYDRATED_MARK = 'tessaly:hydrated';
 
 /** Sign-out: not synchronised, not syncing; the local database is untouched. */
 export function resetSession(): void {
