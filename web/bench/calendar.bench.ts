@@ -89,7 +89,7 @@ test('calendar: month view with 10,000 tasks', async ({ page }) => {
   }
 
   // Edits: one open task dropped back and forth between two days of the displayed month; each
-  // time from the drop to the cell showing it, and to the next frame.
+  // time from the drop to the target cell's update, and to the next frame.
   const movable = tasks.find((t) => t.date.startsWith(today.slice(0, 7)) && !t.completed)!;
   const other = `${today.slice(0, 7)}-${movable.date.endsWith('-15') ? '16' : '15'}`;
   const edits = await page.evaluate(
@@ -101,15 +101,18 @@ test('calendar: month view with 10,000 tasks', async ({ page }) => {
         const cell = document.querySelector(`.cal-month [data-date="${to}"]`)!;
         const data = new DataTransfer();
         data.setData('application/x-tessaly-task', id);
+        // The cell changes when the task arrives: its line, or its "+{n} 更多" count when
+        // the task sorts below the three lines a cell shows. A lost update shows as NaN.
         const shown = new Promise<number>((resolve) => {
-          const check = () => cell.querySelector(`[data-task-id="${id}"]`) !== null;
           const observer = new MutationObserver(() => {
-            if (check()) {
-              observer.disconnect();
-              resolve(performance.now());
-            }
+            observer.disconnect();
+            resolve(performance.now());
           });
-          observer.observe(cell, { childList: true, subtree: true });
+          observer.observe(cell, { childList: true, subtree: true, characterData: true });
+          setTimeout(() => {
+            observer.disconnect();
+            resolve(Number.NaN);
+          }, 2_000);
         });
         const t0 = performance.now();
         cell.dispatchEvent(
