@@ -3,7 +3,7 @@
 //
 // The view the user chose applies only on the wide layout, while the window is not pinned to the
 // desktop and compact mode (a fixed number of weeks) is off; otherwise the month grid shows.
-import { useCallback, useEffect, useState, useSyncExternalStore } from 'react';
+import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { addDays, addMonths, addYears, toDateKey, weekViewStart } from '../core';
 import { useDisplaySettings } from '../shell/settings';
 import { useLayout } from '../shell/ui';
@@ -12,7 +12,7 @@ import type { Task } from '../store';
 import { useSyncStore } from '../sync/syncEngine';
 import { useTaskStore } from '../tasks/taskStore';
 import { AlmanacPanel } from './AlmanacPanel';
-import { MonthGrid, PlaceholderGrid } from './MonthGrid';
+import { MonthGrid, monthGridDays, PlaceholderGrid } from './MonthGrid';
 import { MonthPicker } from './MonthPicker';
 import { isDraggable } from './taskLines';
 import { WeekView } from './WeekView';
@@ -106,6 +106,11 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
   const compactCells = useMediaQuery(COMPACT_QUERY);
   const view = effectiveView(calView, wide, pinned, settings.weeks);
   const weekStart = weekStartOf(anchor);
+  const { weeks, restDays, hideRestDays } = settings;
+  const placeholderDays = useMemo(
+    () => monthGridDays(anchor, today, { weeks, restDays, hideRestDays }),
+    [anchor, today, weeks, restDays, hideRestDays],
+  );
 
   // Loads the displayed month (both months of a week across a month's end); failures leave the
   // view with what the store already holds.
@@ -163,7 +168,7 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
         }}
       />
     ) : lastSyncAt === 0 && !pinned ? (
-      <PlaceholderGrid />
+      <PlaceholderGrid days={placeholderDays} />
     ) : (
       <MonthGrid
         anchor={anchor}

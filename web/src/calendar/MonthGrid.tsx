@@ -1,7 +1,7 @@
 // The month grid: whole weeks around the displayed month (or the compact weeks from today), the
 // weekday header, and one cell per day. A cell watches only its own day's list in the task store,
 // so a change to one day rebuilds that one cell.
-import { memo, useCallback, useMemo, useState, type DragEvent } from 'react';
+import { memo, useCallback, useEffect, useMemo, useState, type DragEvent } from 'react';
 import { gridCells, gridDays, sortTasks, type GridCell } from '../core';
 import type { DisplaySettings } from '../shell/settings';
 import { useTaskStore } from '../tasks/taskStore';
@@ -11,6 +11,7 @@ import {
   cellTextStyle,
   DayLabelText,
   HolidayBadge,
+  settingsColor,
   TaskLineBody,
 } from './dayMarks';
 import { cellTasks, isDraggable, TASK_DRAG_TYPE, taskTooltip } from './taskLines';
@@ -52,6 +53,20 @@ export function gridShape(
   return { columns, rows: Math.max(1, Math.round(dayCount / columns)) };
 }
 
+/** The days a month grid shows for these settings. */
+export function monthGridDays(
+  anchor: string,
+  today: string,
+  settings: Pick<GridSettings, 'weeks' | 'restDays' | 'hideRestDays'>,
+): string[] {
+  return gridDays(
+    anchor.slice(0, 7),
+    settings.weeks,
+    settings.hideRestDays ? settings.restDays : [],
+    today,
+  );
+}
+
 export function MonthGrid({
   anchor,
   today,
@@ -63,11 +78,11 @@ export function MonthGrid({
   onDropTask,
 }: MonthGridProps) {
   const { weeks, restDays, hideRestDays } = settings;
-  const hidden = useMemo(() => (hideRestDays ? restDays : []), [hideRestDays, restDays]);
+  const hidden = hideRestDays ? restDays : [];
   const anchorMonth = anchor.slice(0, 7);
   const days = useMemo(
-    () => gridDays(anchorMonth, weeks, hidden, today),
-    [anchorMonth, weeks, hidden, today],
+    () => monthGridDays(anchorMonth, today, { weeks, restDays, hideRestDays }),
+    [anchorMonth, today, weeks, restDays, hideRestDays],
   );
   // The Chinese-calendar labels of the whole grid come from one call.
   const cells = useMemo(() => gridCells(days) ?? [], [days]);
@@ -76,7 +91,7 @@ export function MonthGrid({
   const headerStyle = {
     fontFamily: calendarFontFamily(settings.calendarFont),
     fontSize: `${settings.calendarFontSize}px`,
-    color: settings.calendarColor,
+    color: settingsColor(settings.calendarColor),
   };
 
   return (
@@ -192,7 +207,7 @@ export const MonthCell = memo(function MonthCell({
           style={{
             fontFamily: calendarFontFamily(settings.calendarFont),
             fontSize: `${settings.calendarFontSize}px`,
-            color: isToday ? undefined : settings.calendarColor,
+            color: isToday ? undefined : settingsColor(settings.calendarColor),
           }}
         >
           {Number(date.slice(8))}
@@ -246,8 +261,16 @@ export const MonthCell = memo(function MonthCell({
   );
 });
 
-/** The grey 7 × 6 grid shown until the first synchronisation has finished. */
-export function PlaceholderGrid() {
+/**
+ * The grey 7 × 6 grid shown until the first synchronisation has finished. Meanwhile it works
+ * out the Chinese-calendar cells of the grid that will replace it: the core keeps them, and
+ * the real grid's first paint, once the stores are filled, does not wait for them.
+ */
+export function PlaceholderGrid({ days }: { days: readonly string[] }) {
+  useEffect(() => {
+    const warm = setTimeout(() => gridCells(days), 0);
+    return () => clearTimeout(warm);
+  }, [days]);
   return (
     <div className="cal-month cal-month--placeholder" aria-busy="true" aria-label="正在同步">
       {Array.from({ length: 42 }, (_, i) => (

@@ -30,7 +30,7 @@ export function WeekView({ start, today, showHolidays, onOpenDay }: WeekViewProp
         <WeekColumn
           key={date}
           date={date}
-          weekday={WEEKDAYS_MONDAY_FIRST[i]!.short}
+          weekday={WEEKDAYS_MONDAY_FIRST[i]!.long}
           cell={cells[i]}
           isToday={date === today}
           showHolidays={showHolidays}

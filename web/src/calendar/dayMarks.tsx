@@ -2,7 +2,7 @@
 // label, a task line's marks, and the fonts and colours of the display settings.
 import type { CSSProperties } from 'react';
 import type { DayLabelKind, HolidayMark } from '../core';
-import type { CalendarFont } from '../shell/settings';
+import { DEFAULT_DISPLAY_SETTINGS, type CalendarFont } from '../shell/settings';
 import type { Task } from '../store';
 import { subtaskCount } from './taskLines';
 
@@ -60,6 +60,17 @@ export function TaskLineBody({ task }: { task: Task }) {
   );
 }
 
+/**
+ * A text colour of the display settings. The default colours stand for the plain text of the
+ * page, which is light in dark mode; a colour the user chose is drawn as chosen.
+ */
+export function settingsColor(color: string): string {
+  return color.toLowerCase() === DEFAULT_DISPLAY_SETTINGS.calendarColor ||
+    color.toLowerCase() === DEFAULT_DISPLAY_SETTINGS.cellFontColor
+    ? 'var(--cal-text)'
+    : color;
+}
+
 export function cellTextStyle(size: number, color: string): CSSProperties {
-  return { fontSize: `${size}px`, color };
+  return { fontSize: `${size}px`, color: settingsColor(color) };
 }
