@@ -4,9 +4,8 @@
 import { test } from '@playwright/test';
 
 const ROUNDS = 7;
-// The first element of the calendar route: a day cell of the month grid, or the route's own
-// container while the grid waits for data.
-const CALENDAR_CONTENT = '.root__content [data-date], .root__content [data-route="calendar"]';
+// The calendar route's month grid: the real one, or its placeholder while the first pull is due.
+const CALENDAR_CONTENT = '.root__content .cal-month';
 
 /** A saved session, as sign-in leaves it; no request is needed to paint with it. */
 const SESSION = JSON.stringify({

@@ -83,7 +83,7 @@ test('a new user registers with an e-mailed code, signs out and signs in again',
   page,
 }) => {
   const email = await register(page, 'pass1234');
-  await expect(page.getByTestId('core-version')).not.toBeEmpty();
+  await expect(page.getByRole('button', { name: '今天' })).toBeVisible();
 
   await userMenu(page, email, '退出');
   await expect(page).toHaveURL(/\/login$/);

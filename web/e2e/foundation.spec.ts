@@ -1,22 +1,5 @@
-import { expect, test, type Page } from '@playwright/test';
-
-/** A saved sign-in counts from the first paint on, before any network exchange. */
-async function withSavedSession(page: Page) {
-  await page.addInitScript(() => {
-    localStorage.setItem(
-      'calendar.auth',
-      JSON.stringify({
-        userId: 'u-e2e',
-        username: '测试用户',
-        email: 'e2e@example.cn',
-        role: 'user',
-        deviceId: 'd-e2e',
-        accessToken: 'access-e2e',
-        refreshToken: 'refresh-e2e',
-      }),
-    );
-  });
-}
+import { expect, test } from '@playwright/test';
+import { withSavedSession } from './support/session';
 
 test('signed out, every route lands on the sign-in page and back does not return', async ({
   page,
@@ -35,19 +18,13 @@ test('signed out, every route lands on the sign-in page and back does not return
   await expect(page).toHaveURL(/\/login$/);
 });
 
-test('a saved sign-in shows the home screen with the core and the service', async ({ page }) => {
+test('a saved sign-in shows the calendar with the core loaded', async ({ page }) => {
   await withSavedSession(page);
   const errors: string[] = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto('/');
-  await expect(page.getByTestId('core-version')).toHaveText(/^\d+\.\d+\.\d+$/);
-  const today = await page.evaluate(() => {
-    const d = new Date();
-    const pad = (n: number) => String(n).padStart(2, '0');
-    return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
-  });
-  await expect(page.getByTestId('today')).toHaveText(today);
-  await expect(page.getByTestId('sync-interval')).toHaveText('10 秒');
+  await expect(page.locator('html')).toHaveAttribute('data-core-version', /^\d+\.\d+\.\d+$/);
+  await expect(page.getByRole('button', { name: '今天' })).toBeVisible();
   await page.goto('/no-such-page');
   await expect(page).toHaveURL(/\/$/);
   expect(errors).toEqual([]);

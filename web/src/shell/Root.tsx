@@ -11,7 +11,9 @@ import { VersionDialog } from '../platform/VersionDialog';
 import { AccountDialog } from '../sync/AccountDialog';
 import { ChangePasswordDialog } from '../sync/ChangePasswordDialog';
 import { LoginPage } from '../sync/LoginPage';
-import { HomePage } from './HomePage';
+import { CalendarPage } from '../calendar/CalendarPage';
+import { hydrateLocal, resetSession } from '../sync/syncEngine';
+import { taskContext, useTaskStore } from '../tasks/taskStore';
 import { authStore, deviceIdentity, serviceClient } from './session';
 import {
   DISPLAY_SETTINGS_ENTRIES,
@@ -30,10 +32,12 @@ import { useStore } from 'zustand';
 import './root.css';
 
 /** Filled by each feature's store as it arrives: read its tables, then its follow-up work. */
-export const hydrateSteps: HydrateSteps = { hydrate: [], afterHydrate: [] };
+export const hydrateSteps: HydrateSteps = { hydrate: [hydrateLocal], afterHydrate: [] };
 
 /** Each in-memory store's reset, run at sign-out. */
-export const signOutResets: (() => void)[] = [];
+export const signOutResets: (() => void)[] = [() => useTaskStore.getState().reset(), resetSession];
+
+taskContext.userId = () => authStore.getState().userId;
 
 export function Root() {
   return (
@@ -134,7 +138,7 @@ function Shell() {
               />
             }
           />
-          <Route path="/" element={guarded(<HomePage />)} />
+          <Route path="/" element={guarded(<CalendarPage pinned={pinned} />)} />
           <Route path="*" element={<Navigate to="/" replace />} />
         </Routes>
       </div>

@@ -1,0 +1,123 @@
+// @vitest-environment jsdom
+// The calendar page's choice of view, its navigation and what it loads for the displayed period.
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { addDays, toDateKey } from '../core';
+import { initCoreForTests } from '../core/testCases';
+import {
+  memorySettingsStorage,
+  resetDisplaySettingsForTests,
+  useDisplaySettings,
+} from '../shell/settings';
+import { fakeWindowWidth, type FakeWindowWidth } from '../shell/ui/testMedia';
+import { useUiPanels } from '../shell/uiPanels';
+import { useSyncStore } from '../sync/syncEngine';
+import { useTaskStore } from '../tasks/taskStore';
+import { CalendarPage, effectiveView } from './CalendarPage';
+
+let width: FakeWindowWidth;
+let fetched: string[];
+
+beforeAll(initCoreForTests);
+beforeEach(() => {
+  width = fakeWindowWidth(1280);
+  resetDisplaySettingsForTests(memorySettingsStorage());
+  useUiPanels.setState({ calView: 'month', cmdTaskDate: null });
+  useSyncStore.setState({ lastSyncAt: 1 });
+  useTaskStore.getState().reset();
+  fetched = [];
+  useTaskStore.setState({
+    fetchMonth: async (day) => {
+      fetched.push(String(day));
+    },
+  });
+});
+afterEach(() => {
+  cleanup();
+  width.restore();
+});
+
+const today = () => toDateKey(new Date());
+const pickerText = () => screen.getByTitle('选择月份').textContent;
+
+describe('effectiveView', () => {
+  it.each([
+    ['week', true, false, 0, 'week'],
+    ['year', true, false, 0, 'year'],
+    ['quadrant', true, false, 0, 'month'],
+    ['week', false, false, 0, 'month'],
+    ['week', true, true, 0, 'month'],
+    ['year', true, false, 2, 'month'],
+  ] as const)('%s, wide %s, pinned %s, weeks %i → %s', (view, wide, pinned, weeks, want) => {
+    expect(effectiveView(view, wide, pinned, weeks)).toBe(want);
+  });
+});
+
+describe('CalendarPage', () => {
+  it('steps the week view a week at a time and loads the months of each Monday and Sunday', () => {
+    useUiPanels.setState({ calView: 'week' });
+    render(<CalendarPage pinned={false} />);
+    const columns = () =>
+      [...document.querySelectorAll('.cal-week [data-date]')].map((c) =>
+        c.getAttribute('data-date'),
+      );
+    const first = columns()[0]!;
+    expect(columns()).toContain(today());
+    fireEvent.click(screen.getByRole('button', { name: '下一周' }));
+    expect(columns()[0]).toBe(addDays(first, 7));
+    fireEvent.click(screen.getByRole('button', { name: '下一周' }));
+    expect(columns()[0]).toBe(addDays(first, 14));
+    // Every week shown asked for the month of its Monday and of its Sunday.
+    for (const monday of [first, addDays(first, 7)!, addDays(first, 14)!]) {
+      expect(fetched).toContain(monday);
+      expect(fetched).toContain(addDays(monday, 6));
+    }
+  });
+
+  it('moves the month view a month at a time; "今天" comes back', () => {
+    render(<CalendarPage pinned={false} />);
+    const now = pickerText();
+    fireEvent.click(screen.getByRole('button', { name: '下月' }));
+    expect(pickerText()).not.toBe(now);
+    expect(fetched.at(-1)!.slice(0, 7)).not.toBe(today().slice(0, 7));
+    fireEvent.click(screen.getByRole('button', { name: '今天' }));
+    expect(pickerText()).toBe(now);
+  });
+
+  it('compact mode shows the fixed title of today and no navigation', () => {
+    useDisplaySettings.getState().updateDisplaySettings({ weeks: 2 });
+    render(<CalendarPage pinned={false} />);
+    const title = screen.getByTitle('紧凑周视图始终显示当前周（在设置-显示行数中调整）');
+    const [y, m] = today().split('-');
+    expect(title.textContent).toBe(`${Number(y)} 年 ${Number(m)} 月`);
+    expect(screen.queryByTitle('选择月份')).toBeNull();
+    expect(screen.queryByRole('button', { name: '下月' })).toBeNull();
+  });
+
+  it('shows the placeholder grid until the first synchronisation, except when pinned', () => {
+    useSyncStore.setState({ lastSyncAt: 0 });
+    const view = render(<CalendarPage pinned={false} />);
+    expect(screen.getByLabelText('正在同步')).toBeTruthy();
+    act(() => useSyncStore.setState({ lastSyncAt: 5 }));
+    expect(screen.queryByLabelText('正在同步')).toBeNull();
+    expect(screen.getByRole('grid', { name: '月视图' })).toBeTruthy();
+    view.unmount();
+    useSyncStore.setState({ lastSyncAt: 0 });
+    render(<CalendarPage pinned />);
+    expect(screen.getByRole('grid', { name: '月视图' })).toBeTruthy();
+  });
+
+  it('the narrow layout has no view switch and shows the month grid', () => {
+    useUiPanels.setState({ calView: 'year' });
+    width.resize(800);
+    render(<CalendarPage pinned={false} />);
+    expect(screen.queryByRole('group', { name: '视图' })).toBeNull();
+    expect(screen.getByRole('grid', { name: '月视图' })).toBeTruthy();
+  });
+
+  it('consumes a request to open a day', () => {
+    useUiPanels.setState({ cmdTaskDate: '2026-05-01' });
+    render(<CalendarPage pinned={false} />);
+    expect(useUiPanels.getState().cmdTaskDate).toBeNull();
+  });
+});

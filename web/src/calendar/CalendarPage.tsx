@@ -1,0 +1,279 @@
+// The calendar page, the home screen: the header with navigation and toggles, and the displayed
+// period as a month grid, a week view or a year view, with the almanac panel beside it.
+//
+// The view the user chose applies only on the wide layout, while the window is not pinned to the
+// desktop and compact mode (a fixed number of weeks) is off; otherwise the month grid shows.
+import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from 'react';
+import { addDays, addMonths, addYears, toDateKey, weekViewStart } from '../core';
+import { useDisplaySettings } from '../shell/settings';
+import { useLayout } from '../shell/ui';
+import { useUiPanels, type CalView } from '../shell/uiPanels';
+import type { Task } from '../store';
+import { useSyncStore } from '../sync/syncEngine';
+import { useTaskStore } from '../tasks/taskStore';
+import { AlmanacPanel } from './AlmanacPanel';
+import { MonthGrid, monthGridDays, PlaceholderGrid } from './MonthGrid';
+import { MonthPicker } from './MonthPicker';
+import { isDraggable } from './taskLines';
+import { WeekView } from './WeekView';
+import { YearView } from './YearView';
+import './calendar.css';
+
+/** Month cells switch to their compact variant below this width. */
+const COMPACT_QUERY = '(max-width: 639px)';
+
+function useMediaQuery(query: string): boolean {
+  return useSyncExternalStore(
+    (onChange) => {
+      if (typeof window === 'undefined' || !window.matchMedia) return () => {};
+      const list = window.matchMedia(query);
+      list.addEventListener('change', onChange);
+      return () => list.removeEventListener('change', onChange);
+    },
+    () => (typeof window !== 'undefined' && window.matchMedia?.(query).matches) || false,
+    () => false,
+  );
+}
+
+/** The views the switch offers. The quadrant view joins them with its own screen. */
+const VIEW_CHOICES: readonly { view: CalView; label: string }[] = [
+  { view: 'month', label: '月' },
+  { view: 'week', label: '周' },
+  { view: 'year', label: '年' },
+];
+
+export type EffectiveView = 'month' | 'week' | 'year';
+
+export function effectiveView(
+  calView: CalView,
+  wide: boolean,
+  pinned: boolean,
+  weeks: number,
+): EffectiveView {
+  if (!wide || pinned || weeks > 0) return 'month';
+  return calView === 'week' || calView === 'year' ? calView : 'month';
+}
+
+const STEP_TIPS: Record<EffectiveView, [string, string]> = {
+  month: ['上月', '下月'],
+  week: ['上一周', '下一周'],
+  year: ['上一年', '下一年'],
+};
+
+function step(anchor: string, view: EffectiveView, by: 1 | -1): string {
+  const next =
+    view === 'week'
+      ? addDays(anchor, 7 * by)
+      : view === 'year'
+        ? addYears(anchor, by)
+        : addMonths(anchor, by);
+  return next ?? anchor;
+}
+
+/** The Monday of the week that holds the anchor. */
+function weekStartOf(anchor: string): string {
+  return weekViewStart(anchor.slice(0, 7), anchor) ?? anchor;
+}
+
+/** The task with an id, wherever it stands in the store. */
+function findTask(id: string): Task | undefined {
+  for (const list of Object.values(useTaskStore.getState().tasksByDate)) {
+    const hit = list.find((t) => t.id === id);
+    if (hit) return hit;
+  }
+  return undefined;
+}
+
+export interface CalendarPageProps {
+  /** The window is pinned to the desktop: month grid only, no placeholder. */
+  pinned: boolean;
+}
+
+export function CalendarPage({ pinned }: CalendarPageProps) {
+  const today = toDateKey(new Date());
+  const [anchor, setAnchor] = useState(today);
+  const [, setSelectedDay] = useState(today);
+  const [, setOpenDay] = useState<string | null>(null);
+  const [lunar, setLunar] = useState(false);
+  const [almanac, setAlmanac] = useState(false);
+  const [moveError, setMoveError] = useState('');
+
+  const settings = useDisplaySettings((s) => s.settings);
+  const calView = useUiPanels((s) => s.calView);
+  const cmdTaskDate = useUiPanels((s) => s.cmdTaskDate);
+  const lastSyncAt = useSyncStore((s) => s.lastSyncAt);
+  const wide = useLayout() === 'wide';
+  const compactCells = useMediaQuery(COMPACT_QUERY);
+  const view = effectiveView(calView, wide, pinned, settings.weeks);
+  const weekStart = weekStartOf(anchor);
+  const { weeks, restDays, hideRestDays } = settings;
+  const placeholderDays = useMemo(
+    () => monthGridDays(anchor, today, { weeks, restDays, hideRestDays }),
+    [anchor, today, weeks, restDays, hideRestDays],
+  );
+
+  // Loads the displayed month (both months of a week across a month's end); failures leave the
+  // view with what the store already holds.
+  useEffect(() => {
+    const { fetchMonth } = useTaskStore.getState();
+    const days = view === 'week' ? [weekStart, addDays(weekStart, 6) ?? weekStart] : [anchor];
+    for (const day of days) fetchMonth(day).catch(() => undefined);
+  }, [anchor, view, weekStart]);
+
+  // A request from elsewhere (command palette, quick-add) to open a day's tasks: taken while
+  // rendering, then cleared in the shared state.
+  const [takenRequest, setTakenRequest] = useState<string | null>(null);
+  if (cmdTaskDate !== takenRequest) {
+    setTakenRequest(cmdTaskDate);
+    if (cmdTaskDate !== null) {
+      setOpenDay(cmdTaskDate);
+      setSelectedDay(cmdTaskDate);
+    }
+  }
+  useEffect(() => {
+    if (cmdTaskDate !== null) useUiPanels.getState().setCmdTaskDate(null);
+  }, [cmdTaskDate]);
+
+  const openDay = useCallback((date: string) => setOpenDay(date), []);
+  const dropTask = useCallback((id: string, date: string) => {
+    const task = findTask(id);
+    if (!task || !isDraggable(task) || task.date === date) return;
+    setMoveError('');
+    useTaskStore
+      .getState()
+      .moveTask(task, date)
+      .catch((e: unknown) => setMoveError(e instanceof Error ? e.message : String(e)));
+  }, []);
+
+  const goToday = () => {
+    setAnchor(today);
+    setSelectedDay(today);
+  };
+
+  const main =
+    view === 'week' ? (
+      <WeekView
+        start={weekStart}
+        today={today}
+        showHolidays={settings.showHolidays}
+        onOpenDay={openDay}
+      />
+    ) : view === 'year' ? (
+      <YearView
+        year={Number(anchor.slice(0, 4))}
+        today={today}
+        onPickMonth={(first) => {
+          setAnchor(first);
+          useUiPanels.getState().setCalView('month');
+        }}
+      />
+    ) : lastSyncAt === 0 && !pinned ? (
+      <PlaceholderGrid days={placeholderDays} />
+    ) : (
+      <MonthGrid
+        anchor={anchor}
+        today={today}
+        settings={settings}
+        compact={compactCells}
+        lunar={lunar}
+        dragging={wide}
+        onOpenDay={openDay}
+        onDropTask={dropTask}
+      />
+    );
+
+  const compactMode = settings.weeks > 0;
+  const [prevTip, nextTip] = STEP_TIPS[view];
+
+  return (
+    <div className={`cal-page${wide ? ' cal-page--wide' : ' cal-page--narrow'}`}>
+      <header className="cal-header">
+        <div className="cal-header__left">
+          {compactMode ? (
+            <span
+              className="cal-header__title"
+              title="紧凑周视图始终显示当前周（在设置-显示行数中调整）"
+            >
+              {Number(today.slice(0, 4))} 年 {Number(today.slice(5, 7))} 月
+            </span>
+          ) : (
+            <>
+              <MonthPicker anchor={anchor} today={today} narrow={!wide} onPick={setAnchor} />
+              <button
+                type="button"
+                className="cal-icon-button"
+                title={prevTip}
+                aria-label={prevTip}
+                onClick={() => setAnchor(step(anchor, view, -1))}
+              >
+                ‹
+              </button>
+              <button
+                type="button"
+                className="cal-icon-button"
+                title={nextTip}
+                aria-label={nextTip}
+                onClick={() => setAnchor(step(anchor, view, 1))}
+              >
+                ›
+              </button>
+              <button type="button" className="cal-button" onClick={goToday}>
+                今天
+              </button>
+              {wide && (
+                <div className="cal-switch" role="group" aria-label="视图">
+                  {VIEW_CHOICES.map(({ view: v, label }) => (
+                    <button
+                      type="button"
+                      key={v}
+                      className={`cal-switch__choice${calView === v ? ' cal-switch__choice--on' : ''}`}
+                      aria-pressed={calView === v}
+                      onClick={() => useUiPanels.getState().setCalView(v)}
+                    >
+                      {label}
+                    </button>
+                  ))}
+                </div>
+              )}
+            </>
+          )}
+        </div>
+        <div className="cal-header__right">
+          {/* The weather pill (wide layout) stands first here. */}
+          <button
+            type="button"
+            className={`cal-toggle${lunar ? ' cal-toggle--on' : ''}`}
+            title="显示/隐藏农历"
+            aria-pressed={lunar}
+            onClick={() => setLunar(!lunar)}
+          >
+            阴历
+          </button>
+          <button
+            type="button"
+            className={`cal-toggle${almanac ? ' cal-toggle--on' : ''}`}
+            title="显示/隐藏黄历"
+            aria-pressed={almanac}
+            onClick={() => setAlmanac(!almanac)}
+          >
+            黄历
+          </button>
+          {/* Then, as their modules arrive: search, the task filter, reminders, notes, the
+              timetable, habits, the countdown list, statistics, the focus timer, the assistant,
+              the new-countdown button and the workspace switcher. */}
+        </div>
+      </header>
+      {/* The synchronisation notice and the filter bar stand under the header. */}
+      {moveError && (
+        <p className="cal-error" role="alert">
+          移动任务失败：{moveError}
+        </p>
+      )}
+      <div className="cal-body">
+        <main className="cal-main">{main}</main>
+        {almanac && <AlmanacPanel today={today} narrow={!wide} onClose={() => setAlmanac(false)} />}
+      </div>
+      {/* The day's task dialog opens here for the open day. */}
+    </div>
+  );
+}

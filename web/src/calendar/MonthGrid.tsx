@@ -1,0 +1,281 @@
+// The month grid: whole weeks around the displayed month (or the compact weeks from today), the
+// weekday header, and one cell per day. A cell watches only its own day's list in the task store,
+// so a change to one day rebuilds that one cell.
+import { memo, useCallback, useEffect, useMemo, useState, type DragEvent } from 'react';
+import { gridCells, gridDays, sortTasks, type GridCell } from '../core';
+import type { DisplaySettings } from '../shell/settings';
+import { useTaskStore } from '../tasks/taskStore';
+import { WEEKDAYS_MONDAY_FIRST } from './weekdays';
+import {
+  calendarFontFamily,
+  cellTextStyle,
+  DayLabelText,
+  HolidayBadge,
+  settingsColor,
+  TaskLineBody,
+} from './dayMarks';
+import { cellTasks, isDraggable, TASK_DRAG_TYPE, taskTooltip } from './taskLines';
+import { visibleTasks } from './visibility';
+
+export type GridSettings = Pick<
+  DisplaySettings,
+  | 'calendarFont'
+  | 'calendarFontSize'
+  | 'calendarColor'
+  | 'cellFontSize'
+  | 'cellFontColor'
+  | 'weeks'
+  | 'restDays'
+  | 'hideRestDays'
+  | 'showHolidays'
+>;
+
+export interface MonthGridProps {
+  /** A date key inside the displayed month. */
+  anchor: string;
+  today: string;
+  settings: GridSettings;
+  /** The compact cell of windows narrower than 640 pixels. */
+  compact: boolean;
+  lunar: boolean;
+  /** Task lines can be dragged to another day (wide layout). */
+  dragging: boolean;
+  onOpenDay: (date: string) => void;
+  onDropTask: (taskId: string, date: string) => void;
+}
+
+/** Columns and rows of a grid: hidden weekdays leave columns out; rows share the height. */
+export function gridShape(
+  dayCount: number,
+  hiddenCount: number,
+): { columns: number; rows: number } {
+  const columns = Math.max(1, 7 - hiddenCount);
+  return { columns, rows: Math.max(1, Math.round(dayCount / columns)) };
+}
+
+/** The days a month grid shows for these settings. */
+export function monthGridDays(
+  anchor: string,
+  today: string,
+  settings: Pick<GridSettings, 'weeks' | 'restDays' | 'hideRestDays'>,
+): string[] {
+  return gridDays(
+    anchor.slice(0, 7),
+    settings.weeks,
+    settings.hideRestDays ? settings.restDays : [],
+    today,
+  );
+}
+
+export function MonthGrid({
+  anchor,
+  today,
+  settings,
+  compact,
+  lunar,
+  dragging,
+  onOpenDay,
+  onDropTask,
+}: MonthGridProps) {
+  const { weeks, restDays, hideRestDays } = settings;
+  const hidden = hideRestDays ? restDays : [];
+  const anchorMonth = anchor.slice(0, 7);
+  const days = useMemo(
+    () => monthGridDays(anchorMonth, today, { weeks, restDays, hideRestDays }),
+    [anchorMonth, today, weeks, restDays, hideRestDays],
+  );
+  // The Chinese-calendar labels of the whole grid come from one call.
+  const cells = useMemo(() => gridCells(days) ?? [], [days]);
+  const { columns, rows } = gridShape(days.length, hidden.length);
+  const shownMonth = weeks > 0 ? today.slice(0, 7) : anchorMonth;
+  const headerStyle = {
+    fontFamily: calendarFontFamily(settings.calendarFont),
+    fontSize: `${settings.calendarFontSize}px`,
+    color: settingsColor(settings.calendarColor),
+  };
+
+  return (
+    <div
+      className={`cal-month${compact ? ' cal-month--compact' : ''}`}
+      role="grid"
+      aria-label="月视图"
+      style={{
+        gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))`,
+        gridTemplateRows: `auto repeat(${rows}, minmax(0, 1fr))`,
+      }}
+    >
+      {WEEKDAYS_MONDAY_FIRST.filter((w) => !hidden.includes(w.dayOfWeek)).map((w) => (
+        <div
+          key={w.dayOfWeek}
+          className="cal-month__weekday"
+          role="columnheader"
+          style={headerStyle}
+        >
+          {w.short}
+        </div>
+      ))}
+      {days.map((date, i) => (
+        <MonthCell
+          key={date}
+          date={date}
+          cell={cells[i]}
+          inMonth={date.startsWith(shownMonth)}
+          isToday={date === today}
+          settings={settings}
+          compact={compact}
+          lunar={lunar}
+          dragging={dragging}
+          onOpenDay={onOpenDay}
+          onDropTask={onDropTask}
+        />
+      ))}
+    </div>
+  );
+}
+
+type MonthCellProps = Pick<
+  MonthGridProps,
+  'settings' | 'compact' | 'lunar' | 'dragging' | 'onOpenDay' | 'onDropTask'
+> & {
+  date: string;
+  cell: GridCell | undefined;
+  inMonth: boolean;
+  isToday: boolean;
+};
+
+export const MonthCell = memo(function MonthCell({
+  date,
+  cell,
+  inMonth,
+  isToday,
+  settings,
+  compact,
+  lunar,
+  dragging,
+  onOpenDay,
+  onDropTask,
+}: MonthCellProps) {
+  const dayTasks = useTaskStore((s) => s.tasksByDate[date]);
+  const sorted = useMemo(() => sortTasks(visibleTasks(dayTasks)), [dayTasks]);
+  const { shown, more } = cellTasks(sorted);
+  const [dropping, setDropping] = useState(false);
+
+  const holiday = settings.showHolidays ? (cell?.holiday ?? null) : null;
+  const labelText = cell?.label ? cell.label : lunar ? (cell?.lunarDayText ?? '') : '';
+  const labelKind = cell?.label ? cell.kind : '';
+  const labelRow = labelText !== '' || (compact && holiday !== null);
+
+  const accepts = (e: DragEvent) => dragging && e.dataTransfer.types.includes(TASK_DRAG_TYPE);
+  const open = useCallback(() => onOpenDay(date), [onOpenDay, date]);
+
+  return (
+    <div
+      className={
+        'cal-cell' +
+        (inMonth ? '' : ' cal-cell--outside') +
+        (isToday ? ' cal-cell--today' : '') +
+        (dropping ? ' cal-cell--drop' : '')
+      }
+      role="gridcell"
+      tabIndex={0}
+      data-date={date}
+      aria-label={date}
+      onClick={open}
+      onKeyDown={(e) => {
+        if (e.key === 'Enter' || e.key === ' ') {
+          e.preventDefault();
+          open();
+        }
+      }}
+      onDragOver={(e) => {
+        if (!accepts(e)) return;
+        e.preventDefault();
+        e.dataTransfer.dropEffect = 'move';
+        setDropping(true);
+      }}
+      onDragLeave={() => setDropping(false)}
+      onDrop={(e) => {
+        setDropping(false);
+        if (!accepts(e)) return;
+        e.preventDefault();
+        onDropTask(e.dataTransfer.getData(TASK_DRAG_TYPE), date);
+      }}
+    >
+      <div className="cal-cell__top">
+        <span
+          className="cal-cell__day"
+          style={{
+            fontFamily: calendarFontFamily(settings.calendarFont),
+            fontSize: `${settings.calendarFontSize}px`,
+            color: isToday ? undefined : settingsColor(settings.calendarColor),
+          }}
+        >
+          {Number(date.slice(8))}
+        </span>
+        {!compact && holiday && <HolidayBadge mark={holiday} />}
+        {/* Countdown days of this day (dots in a compact cell, then the first one) go here. */}
+      </div>
+      {labelRow && (
+        <div className="cal-cell__label">
+          {compact && holiday && <HolidayBadge mark={holiday} />}
+          {labelText && <DayLabelText text={labelText} kind={labelKind} />}
+        </div>
+      )}
+      {/* Courses of this weekday (timetable on) go here, above the tasks. */}
+      {shown.length > 0 && (
+        <ul
+          className="cal-cell__tasks"
+          style={cellTextStyle(settings.cellFontSize, settings.cellFontColor)}
+        >
+          {shown.map((task) => {
+            const movable = dragging && isDraggable(task);
+            return (
+              <li
+                key={task.id}
+                className={`cal-task${task.completed ? ' cal-task--done' : ''}`}
+                data-task-id={task.id}
+                title={taskTooltip(task)}
+                draggable={movable}
+                onDragStart={
+                  movable
+                    ? (e) => {
+                        e.dataTransfer.setData(TASK_DRAG_TYPE, task.id);
+                        e.dataTransfer.effectAllowed = 'move';
+                      }
+                    : undefined
+                }
+              >
+                <TaskLineBody task={task} />
+              </li>
+            );
+          })}
+        </ul>
+      )}
+      {more && (
+        <div className="cal-cell__more" style={{ fontSize: `${settings.cellFontSize}px` }}>
+          {more}
+        </div>
+      )}
+      {/* The habit check-in badge (habits on) goes here, at the bottom. */}
+    </div>
+  );
+});
+
+/**
+ * The grey 7 × 6 grid shown until the first synchronisation has finished. Meanwhile it works
+ * out the Chinese-calendar cells of the grid that will replace it: the core keeps them, and
+ * the real grid's first paint, once the stores are filled, does not wait for them.
+ */
+export function PlaceholderGrid({ days }: { days: readonly string[] }) {
+  useEffect(() => {
+    const warm = setTimeout(() => gridCells(days), 0);
+    return () => clearTimeout(warm);
+  }, [days]);
+  return (
+    <div className="cal-month cal-month--placeholder" aria-busy="true" aria-label="正在同步">
+      {Array.from({ length: 42 }, (_, i) => (
+        <div key={i} className="cal-cell cal-cell--placeholder" />
+      ))}
+    </div>
+  );
+}

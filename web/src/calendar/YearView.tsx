@@ -1,0 +1,110 @@
+// The year view: every month of the anchor's year as weeks of small squares shaded by the number
+// of tasks completed that day. It reads all tasks once when opened and does not follow later
+// changes until it is opened again.
+import { useEffect, useMemo, useState } from 'react';
+import { gridDays } from '../core';
+import type { Task } from '../store';
+import { taskContext } from '../tasks/taskStore';
+import { shadeLevel } from './taskLines';
+import { visibleTasks } from './visibility';
+import { WEEKDAYS_MONDAY_FIRST } from './weekdays';
+
+export interface YearViewProps {
+  year: number;
+  today: string;
+  /** A month block was chosen: its first day. */
+  onPickMonth: (firstDay: string) => void;
+}
+
+/** Completed tasks per date key. */
+export function completedByDate(tasks: readonly Task[]): Map<string, number> {
+  const counts = new Map<string, number>();
+  for (const t of tasks) {
+    if (t.completed && !t.deleted_at) counts.set(t.date, (counts.get(t.date) ?? 0) + 1);
+  }
+  return counts;
+}
+
+export function YearView({ year, today, onPickMonth }: YearViewProps) {
+  const [counts, setCounts] = useState<Map<string, number> | null>(null);
+
+  useEffect(() => {
+    let live = true;
+    taskContext
+      .repository()
+      .allTasks()
+      .then(
+        (tasks) => live && setCounts(completedByDate(visibleTasks(tasks))),
+        // A failed read shows empty months.
+        () => live && setCounts(new Map()),
+      );
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  const months = useMemo(
+    () =>
+      Array.from({ length: 12 }, (_, i) => {
+        const key = `${String(year).padStart(4, '0')}-${String(i + 1).padStart(2, '0')}`;
+        // Weeks from the Monday on or before the 1st to the week of the month's last day.
+        const days = gridDays(key, 0, [], today);
+        let last = days.length;
+        while (last > 0 && !days[last - 1]!.startsWith(key)) last -= 1;
+        return { month: i + 1, key, days: days.slice(0, last) };
+      }),
+    [year, today],
+  );
+  const monthTotal = (key: string) => {
+    let n = 0;
+    for (const [date, c] of counts ?? []) if (date.startsWith(key)) n += c;
+    return n;
+  };
+  const yearTotal = monthTotal(String(year).padStart(4, '0'));
+
+  return (
+    <div className="cal-year" aria-label="年视图" aria-busy={counts === null}>
+      <div className="cal-year__heading">
+        <h2>{year} 年</h2>
+        <span>全年完成 {yearTotal} 项</span>
+      </div>
+      <div className="cal-year__months">
+        {months.map(({ month, key, days }) => (
+          <button
+            type="button"
+            key={key}
+            className={`cal-year__month${today.startsWith(key) ? ' cal-year__month--current' : ''}`}
+            title={`跳到 ${year} 年 ${month} 月`}
+            onClick={() => onPickMonth(`${key}-01`)}
+          >
+            <span className="cal-year__month-head">
+              <span className="cal-year__month-name">{month} 月</span>
+              <span className="cal-year__month-total">{monthTotal(key)}</span>
+            </span>
+            <span className="cal-year__weekdays" aria-hidden="true">
+              {WEEKDAYS_MONDAY_FIRST.map((w) => (
+                <span key={w.dayOfWeek}>{w.short}</span>
+              ))}
+            </span>
+            <span className="cal-year__days">
+              {days.map((date) => {
+                if (!date.startsWith(key)) return <span key={date} className="cal-year__blank" />;
+                const n = counts?.get(date) ?? 0;
+                const level = shadeLevel(n);
+                return (
+                  <span
+                    key={date}
+                    className={`cal-year__day cal-year__day--l${level}${date === today ? ' cal-year__day--today' : ''}`}
+                    data-date={date}
+                    data-level={level}
+                    title={`${date} · 完成 ${n} 项`}
+                  />
+                );
+              })}
+            </span>
+          </button>
+        ))}
+      </div>
+    </div>
+  );
+}
