@@ -4,3 +4,5 @@ export * from './dates';
 export * from './recurrence';
 export * from './lunar';
 export * from './account';
+export * from './smartInput';
+export * from './postpone';
