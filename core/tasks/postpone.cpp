@@ -119,6 +119,7 @@ PostponePlan planAutoPostpone(const Json& tasks, bool autoPostpone, const CivilD
     plan.alreadyRan = true;
     return plan;
   }
+  plan.runDate = todayKey;
   if (!tasks.is_array()) return plan;
   const auto [first, last] = postponeWindow(today);
   std::vector<PostponeWrite> postponed;

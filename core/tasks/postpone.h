@@ -62,9 +62,12 @@ struct PostponePlan {
   // The last run was today: nothing is written, not even the run's date.
   bool alreadyRan = false;
   // Rolled repeating tasks first, then postponed one-off tasks, each in the order handed in; the
-  // store writes them one after another, then records today as the last run's date (also when
-  // there are none). A run cut short writes no date, so the next start runs again.
+  // store writes them one after another.
   std::vector<PostponeWrite> writes;
+  // What to store as the last run's date once every write has been made (also when there were
+  // none); empty when the last run was today. A run cut short stores nothing, so the next start
+  // runs again.
+  std::string runDate;
 };
 
 // `tasks` should be the non-deleted tasks of the window (any others, tombstones, and tasks whose

@@ -49,6 +49,9 @@ TEST(PostponeTable, PlanAutoPostpone) {
         planAutoPostpone(c["tasks"], c["autoPostpone"].get<bool>(), day(c["today"]),
                          c["now"].get<std::int64_t>(), c["lastRun"].get<std::string>());
     EXPECT_EQ(plan.alreadyRan, c["want"]["alreadyRan"].get<bool>());
+    EXPECT_EQ(plan.runDate, c["want"]["runDate"].is_null()
+                                ? std::string()
+                                : c["want"]["runDate"].get<std::string>());
     const Json& want = c["want"]["writes"];
     ASSERT_EQ(plan.writes.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {

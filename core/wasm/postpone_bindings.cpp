@@ -64,7 +64,9 @@ std::string planAutoPostponeJson(const std::string& tasksJson, bool autoPostpone
              {"index", w.index},
              {"task", w.task}});
   }
-  return dump(Json{{"alreadyRan", plan.alreadyRan}, {"writes", std::move(writes)}});
+  return dump(Json{{"alreadyRan", plan.alreadyRan},
+                   {"writes", std::move(writes)},
+                   {"runDate", plan.runDate.empty() ? Json(nullptr) : Json(plan.runDate)}});
 }
 
 std::string reviewPlanJson(const std::string& name, const std::string& firstDate,

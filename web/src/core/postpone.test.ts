@@ -22,6 +22,7 @@ interface PostponeTable {
     tasks: Record[];
     want: {
       alreadyRan: boolean;
+      runDate: string | null;
       writes: { kind: 'rolled' | 'postponed'; index: number; task: Record }[];
     };
   }[];
@@ -59,6 +60,7 @@ describe('automatic postponing in the wasm build', () => {
         task: w.task,
         previous: c.tasks[w.index],
       })),
+      runDate: c.want.runDate,
     });
     // The previous version is the very record handed in, ready to serve as the write's base.
     plan?.writes.forEach((w, i) => expect(w.previous).toBe(c.tasks[c.want.writes[i]!.index]));

@@ -16,6 +16,9 @@ export interface PostponePlan<T> {
   alreadyRan: boolean;
   /** Rolled repeating tasks first, then postponed one-off tasks, each in the order handed in. */
   writes: PostponeWrite<T>[];
+  /** To be stored as the last run's date once every write has been made (also when there were
+   * none); null when the last run was today. */
+  runDate: string | null;
 }
 
 export interface PostponeOptions {
@@ -32,6 +35,7 @@ export interface PostponeOptions {
 interface CorePlan {
   alreadyRan: boolean;
   writes: { kind: 'rolled' | 'postponed'; index: number; task: unknown }[];
+  runDate: string | null;
 }
 
 /** The first and last date keys of the days a run examines (today − 3 … today − 1). */
@@ -72,6 +76,7 @@ export function planAutoPostpone<T extends object>(
       task: w.task as T,
       previous: tasks[w.index] as T,
     })),
+    runDate: plan.runDate,
   };
 }
 
