@@ -274,6 +274,54 @@ TEST_F(DesktopHostTest, PinningKeepsTheWindowBelowOnEveryDesktopAndUnpinningRest
   EXPECT_EQ(model->collectionBehavior(), 0u);
 }
 
+// The real interface: its title bar's pin control pins and unpins the window through the host,
+// and while pinned the page takes no other click. Clicks are real pointer input from the X server.
+TEST_F(DesktopHostTest, TheTitleBarPinControlPinsTheWindowAndThePageIgnoresOtherClicks) {
+  HostTest::startHost(kStartUri, embeddedWebFiles());
+  const auto centreOf = [&](const std::string& selector) -> std::optional<std::pair<int, int>> {
+    const ScriptResult r = callInPage(view(), R"JS(
+      const element = document.querySelector(selector);
+      if (!element) return null;
+      const box = element.getBoundingClientRect();
+      return [Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2)];)JS",
+                                      {{"selector", selector}});
+    if (!r.value || !r.value->is_array()) return std::nullopt;
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(view())), &x, &y);
+    return std::pair{x + (*r.value)[0].get<int>(), y + (*r.value)[1].get<int>()};
+  };
+  const auto click = [&](const std::string& selector) {
+    std::optional<std::pair<int, int>> at;
+    if (!waitUntil([&] { return (at = centreOf(selector)).has_value(); })) return false;
+    return run({"xdotool", "mousemove", "--sync", std::to_string(at->first),
+                std::to_string(at->second), "click", "1"})
+               .status == 0;
+  };
+  const auto pinnedAtoms = [&] { return netWmState(gtkWindow()).contains("_NET_WM_STATE_BELOW"); };
+  const auto registerSelected = [&] {
+    return callOk(view(),
+                  "return document.querySelector('[role=tab][aria-selected=true]')?.textContent;");
+  };
+
+  ASSERT_TRUE(click(R"([role="tab"])")) << "the sign-in page never showed";
+  ASSERT_EQ(registerSelected(), "登录");
+
+  ASSERT_TRUE(click(R"(button[aria-label="钉在桌面"])"));
+  ASSERT_TRUE(waitUntil(pinnedAtoms)) << ::testing::PrintToString(netWmState(gtkWindow()));
+  EXPECT_TRUE(state_.windowPinned());
+  EXPECT_EQ(callOk(view(), "return document.documentElement.classList.contains('pinned');"), true);
+
+  // The "注册" tab does not answer while pinned.
+  ASSERT_TRUE(click(R"([role="tab"]:not([aria-selected="true"]))"));
+  drainDisplay();
+  EXPECT_EQ(registerSelected(), "登录");
+
+  ASSERT_TRUE(click(R"(button[aria-label="已钉在桌面（再次点击解除）"])"));
+  ASSERT_TRUE(waitUntil([&] { return !pinnedAtoms() && !state_.windowPinned(); }));
+  ASSERT_TRUE(click(R"([role="tab"]:not([aria-selected="true"]))"));
+  EXPECT_TRUE(waitUntil([&] { return registerSelected() == "注册"; }));
+}
+
 TEST_F(DesktopHostTest, TheHotkeyShowsTheWindowAndSendsOneQuickAddPerPress) {
   startHost();
   EXPECT_EQ(startupErrors(), "");

@@ -7,17 +7,9 @@
 #include <cstring>
 
 #include "core/autostart.h"
+#include "linux/glib_error.h"
 
 namespace tessaly::host::linux_backend {
-namespace {
-
-std::string takeError(GError* error) {
-  std::string text = error != nullptr ? error->message : "未知错误";
-  if (error != nullptr) g_error_free(error);
-  return text;
-}
-
-}  // namespace
 
 std::string autostartEntryPath() {
   gchar* path =

@@ -4,18 +4,10 @@
 #include <glib/gstdio.h>
 
 #include "linux/dialogs.h"
+#include "linux/glib_error.h"
 #include "linux/launch_at_login.h"
 
 namespace tessaly::host::linux_backend {
-namespace {
-
-std::string takeError(GError* error) {
-  std::string text = error != nullptr ? error->message : "未知错误";
-  if (error != nullptr) g_error_free(error);
-  return text;
-}
-
-}  // namespace
 
 std::optional<std::string> openWithDefaultApplication(const std::string& uri) {
   GError* error = nullptr;
