@@ -9,8 +9,9 @@ namespace tessaly::tools {
 
 using Args = std::vector<std::string>;
 
-int runNext(const Args& args);  // next "YYYY-MM-DD HH:MM:SS.mmm" RULE
-int runGrid(const Args& args);  // grid YYYY-MM WEEKS HIDDEN TODAY
+int runNext(const Args& args);     // next "YYYY-MM-DD HH:MM:SS.mmm" RULE
+int runGrid(const Args& args);     // grid YYYY-MM WEEKS HIDDEN TODAY
 int runDayInfo(const Args& args);  // dayinfo FROM TO
+int runParse(const Args& args);    // parse TODAY TEXT
 
 }  // namespace tessaly::tools

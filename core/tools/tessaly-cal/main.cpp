@@ -2,6 +2,8 @@
 //
 //   tessaly-cal next "2025-01-31 08:30:00.000" monthly   ->  2025-02-28 08:30:00.000
 //   tessaly-cal grid 2026-02 0 "" 2026-02-10             ->  35 date keys, one per line
+//   tessaly-cal parse 2025-03-13 "明天下午3点 开会"        ->
+//   {"date":"2025-03-14","time":"15:00",…}
 #include <cstdio>
 #include <string_view>
 
@@ -19,6 +21,7 @@ constexpr Command kCommands[] = {
     {"next", "next \"YYYY-MM-DD HH:MM:SS.mmm\" RULE", &tessaly::tools::runNext},
     {"grid", "grid YYYY-MM WEEKS HIDDEN TODAY", &tessaly::tools::runGrid},
     {"dayinfo", "dayinfo FROM TO", &tessaly::tools::runDayInfo},
+    {"parse", "parse TODAY TEXT", &tessaly::tools::runParse},
 };
 
 int usage() {

@@ -5,3 +5,5 @@ export * from './recurrence';
 export * from './lunar';
 export * from './account';
 export * from './tasks';
+export * from './smartInput';
+export * from './postpone';
