@@ -1,0 +1,36 @@
+// For tests: the task store over a fresh in-memory database (fake-indexeddb) with the sync
+// engine's local enqueue, a clock the test moves and predictable ids.
+import { IDBFactory, IDBKeyRange } from 'fake-indexeddb';
+import { LocalDatabase, LocalRepository } from '../store';
+import { useRepositoryForSync } from '../sync/syncEngine';
+import { taskContext, useTaskStore } from './taskStore';
+
+export interface TestTaskDatabase {
+  repo: LocalRepository;
+  clock: { now: number };
+  close(): void;
+}
+
+export function openTestTaskDatabase(start = 5_000): TestTaskDatabase {
+  const defaults = { ...taskContext };
+  const db = new LocalDatabase({ indexedDB: new IDBFactory(), IDBKeyRange });
+  const repo = new LocalRepository(db);
+  const clock = { now: start };
+  let ids = 0;
+  useRepositoryForSync(() => repo);
+  Object.assign(taskContext, {
+    repository: () => repo,
+    now: () => clock.now,
+    newId: () => `id-${++ids}`,
+    userId: () => 'u1',
+  });
+  useTaskStore.getState().reset();
+  return {
+    repo,
+    clock,
+    close() {
+      Object.assign(taskContext, defaults);
+      db.close();
+    },
+  };
+}
