@@ -243,11 +243,12 @@ describe('list, editing and batch actions', () => {
 
     fireEvent.click(row('早会'));
     fireEvent.click(screen.getByRole('button', { name: '未完成（1）' }));
-    await waitFor(() => expect(dayTasks().find((t) => t.id === 'a')!.completed).toBe(false));
+    await waitFor(() => expect(screen.queryByText(/已选/)).toBeNull());
+    expect(dayTasks().find((t) => t.id === 'a')!.completed).toBe(false);
 
     fireEvent.click(row('读书'));
     fireEvent.click(screen.getByRole('button', { name: '删除（1）' }));
-    await waitFor(() => expect(dayTasks().map((t) => t.id)).toEqual(['a', 'b']));
+    await waitFor(() => expect(dayTasks().map((t) => t.id).sort()).toEqual(['a', 'b']));
     const all = await db.repo.allTasks();
     expect(all.find((t) => t.id === 'c')).toBeUndefined();
   });

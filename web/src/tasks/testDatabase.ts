@@ -2,7 +2,8 @@
 // engine's local enqueue, a clock the test moves and predictable ids.
 import { IDBFactory, IDBKeyRange } from 'fake-indexeddb';
 import { LocalDatabase, LocalRepository } from '../store';
-import { useRepositoryForSync } from '../sync/syncEngine';
+// Not a React hook despite its name: it points the sync engine at a repository.
+import { useRepositoryForSync as pointSyncAt } from '../sync/syncEngine';
 import { taskContext, useTaskStore } from './taskStore';
 
 export interface TestTaskDatabase {
@@ -17,7 +18,7 @@ export function openTestTaskDatabase(start = 5_000): TestTaskDatabase {
   const repo = new LocalRepository(db);
   const clock = { now: start };
   let ids = 0;
-  useRepositoryForSync(() => repo);
+  pointSyncAt(() => repo);
   Object.assign(taskContext, {
     repository: () => repo,
     now: () => clock.now,
