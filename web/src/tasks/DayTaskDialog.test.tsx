@@ -1,34 +1,24 @@
 // @vitest-environment jsdom
 // The day dialog over the real task store and a fake-indexeddb database.
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { initCoreForTests } from '../core/testCases';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   DISPLAY_SETTINGS_KEY,
   memorySettingsStorage,
   resetDisplaySettingsForTests,
 } from '../shell/settings';
-import { fakeWindowWidth, type FakeWindowWidth } from '../shell/ui/testMedia';
 import type { Task } from '../store';
 import { DayTaskDialog, ruleBadge, type CreateReminder } from './DayTaskDialog';
 import { useTaskStore } from './taskStore';
-import { openTestTaskDatabase, type TestTaskDatabase } from './testDatabase';
+import { dialogTestEnvironment, type TestTaskDatabase } from './testDatabase';
 import { taskRecord } from './testTasks';
 
 const DAY = '2025-03-13'; // a Thursday
+const testDb = dialogTestEnvironment();
 let db: TestTaskDatabase;
-let media: FakeWindowWidth;
-
-beforeAll(initCoreForTests);
 beforeEach(() => {
-  db = openTestTaskDatabase();
-  media = fakeWindowWidth(1280);
+  db = testDb();
   resetDisplaySettingsForTests(memorySettingsStorage({}));
-});
-afterEach(() => {
-  cleanup();
-  media.restore();
-  db.close();
 });
 
 const store = () => useTaskStore.getState();
@@ -248,7 +238,13 @@ describe('list, editing and batch actions', () => {
 
     fireEvent.click(row('读书'));
     fireEvent.click(screen.getByRole('button', { name: '删除（1）' }));
-    await waitFor(() => expect(dayTasks().map((t) => t.id).sort()).toEqual(['a', 'b']));
+    await waitFor(() =>
+      expect(
+        dayTasks()
+          .map((t) => t.id)
+          .sort(),
+      ).toEqual(['a', 'b']),
+    );
     const all = await db.repo.allTasks();
     expect(all.find((t) => t.id === 'c')).toBeUndefined();
   });

@@ -1,6 +1,10 @@
 // For tests: the task store over a fresh in-memory database (fake-indexeddb) with the sync
 // engine's local enqueue, a clock the test moves and predictable ids.
+import { cleanup } from '@testing-library/react';
 import { IDBFactory, IDBKeyRange } from 'fake-indexeddb';
+import { afterEach, beforeAll, beforeEach } from 'vitest';
+import { initCoreForTests } from '../core/testCases';
+import { fakeWindowWidth, type FakeWindowWidth } from '../shell/ui/testMedia';
 import { LocalDatabase, LocalRepository } from '../store';
 // Not a React hook despite its name: it points the sync engine at a repository.
 import { useRepositoryForSync as pointSyncAt } from '../sync/syncEngine';
@@ -34,4 +38,24 @@ export function openTestTaskDatabase(start = 5_000): TestTaskDatabase {
       db.close();
     },
   };
+}
+
+/**
+ * For component tests: registers the hooks that give every test the core, a fresh task
+ * database and a wide window, and cleans them up. Returns the current test's database.
+ */
+export function dialogTestEnvironment(): () => TestTaskDatabase {
+  let db: TestTaskDatabase;
+  let media: FakeWindowWidth;
+  beforeAll(initCoreForTests);
+  beforeEach(() => {
+    db = openTestTaskDatabase();
+    media = fakeWindowWidth(1280);
+  });
+  afterEach(() => {
+    cleanup();
+    media.restore();
+    db.close();
+  });
+  return () => db;
 }
