@@ -3,6 +3,7 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ConfirmHost, resetConfirmForTests } from '../shell/ui';
 import { ReviewPlanDialog } from './ReviewPlanDialog';
+import { WORDS_REVIEW_PLAN } from './testTasks';
 import { dialogTestEnvironment, type TestTaskDatabase } from './testDatabase';
 
 const testDb = dialogTestEnvironment();
@@ -50,14 +51,7 @@ describe('ReviewPlanDialog', () => {
     fireEvent.click(within(confirm).getByRole('button', { name: '创建' }));
     await waitFor(() => expect(onClose).toHaveBeenCalled());
     const saved = await db.repo.allTasks();
-    expect(saved.map((t) => [t.date, t.content, t.priority])).toEqual([
-      ['2025-03-02', '【复习·第1轮】单词', 'low'],
-      ['2025-03-03', '【复习·第2轮】单词', 'low'],
-      ['2025-03-05', '【复习·第3轮】单词', 'low'],
-      ['2025-03-08', '【复习·第4轮】单词', 'low'],
-      ['2025-03-16', '【复习·第5轮】单词', 'low'],
-      ['2025-03-31', '【复习·第6轮】单词', 'low'],
-    ]);
+    expect(saved.map((t) => [t.date, t.content, t.priority])).toEqual(WORDS_REVIEW_PLAN);
   });
 
   it('stops at a failure, keeps the tasks made so far and shows the error', async () => {
