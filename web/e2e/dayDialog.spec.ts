@@ -68,6 +68,8 @@ test('adds three tasks with kept options, edits, batch-completes and deletes, an
   await rows.filter({ hasText: '任务二（改）' }).click();
   await dialog.getByRole('button', { name: '删除（1）' }).click();
   await expect(rows).toHaveCount(2);
+  // The selection clears once the tombstone has been written; only then is a reload safe.
+  await expect(dialog.getByText(/已选/)).toHaveCount(0);
 
   await page.reload();
   await page.locator(`.cal-month [data-date="${date}"]`).click();
