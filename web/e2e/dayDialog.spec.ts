@@ -3,7 +3,7 @@
 // and a review plan that lays six tasks on the right days.
 import { expect, test, type Page } from '@playwright/test';
 import type { Task } from '../src/store';
-import { WORDS_REVIEW_PLAN } from '../src/tasks/testTasks';
+import { taskRecord, WORDS_REVIEW_PLAN } from '../src/tasks/testTasks';
 import { injectStore } from './support/bundle';
 import { SAVED_USER_ID, withSavedSession } from './support/session';
 
@@ -106,4 +106,34 @@ test('the narrow menu opens the review plan, which lays six tasks on the right d
 
   const tasks = await storedTasks(page);
   expect(tasks.map((t) => [t.date, t.content, t.priority]).sort()).toEqual(WORDS_REVIEW_PLAN);
+});
+
+test('a start-up moves a missed daily task of yesterday to today', async ({ page }) => {
+  const today = await signedIn(page, 1280);
+  const yesterday = await page.evaluate(() => {
+    const d = new Date();
+    d.setDate(d.getDate() - 1);
+    const pad = (n: number) => String(n).padStart(2, '0');
+    return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+  });
+  // The start in signedIn has already run today's postponing; forget it, as on a new day.
+  await injectStore(page);
+  await page.evaluate(
+    async ({ record }) => {
+      const repo = window.TessalyStore.localRepository();
+      await repo.setMeta('lastPostponeDate', '');
+      await repo.putTasks([record]);
+    },
+    {
+      record: taskRecord('daily', { date: yesterday, recurrence: 'daily', user_id: SAVED_USER_ID }),
+    },
+  );
+  await page.reload();
+  await expect
+    .poll(async () => (await storedTasks(page)).map((t) => [t.id, t.date]))
+    .toEqual([['daily', today]]);
+  await injectStore(page);
+  expect(
+    await page.evaluate(() => window.TessalyStore.localRepository().getMeta('lastPostponeDate')),
+  ).toBe(today);
 });
