@@ -17,6 +17,8 @@ import { useSmartInput } from './useSmartInput';
 import './dayTaskDialog.css';
 
 export const MAX_CONTENT_LENGTH = 500;
+/** The bottom sheet closes when dragged down further than this. */
+const SHEET_DRAG_CLOSE_PX = 80;
 
 const PRIORITIES: readonly { value: TaskPriority; label: string }[] = [
   { value: '', label: '无' },
@@ -405,8 +407,10 @@ export function DayTaskDialog({ date, onClose, createReminder, today }: DayTaskD
       size="lg"
       initialFocus={inputRef}
       className="day-dialog"
+      actions={wide ? batchButtons : null}
+      dragCloseDistance={SHEET_DRAG_CLOSE_PX}
     >
-      {batchButtons}
+      {!wide && batchButtons}
       {tasks.length > 0 && (
         <div className="task-select-bar">
           <button
