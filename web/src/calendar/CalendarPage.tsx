@@ -10,6 +10,7 @@ import { useLayout } from '../shell/ui';
 import { useUiPanels, type CalView } from '../shell/uiPanels';
 import type { Task } from '../store';
 import { useSyncStore } from '../sync/syncEngine';
+import { DayTaskDialog } from '../tasks/DayTaskDialog';
 import { useTaskStore } from '../tasks/taskStore';
 import { AlmanacPanel } from './AlmanacPanel';
 import { MonthGrid, monthGridDays, PlaceholderGrid } from './MonthGrid';
@@ -92,8 +93,8 @@ export interface CalendarPageProps {
 export function CalendarPage({ pinned }: CalendarPageProps) {
   const today = toDateKey(new Date());
   const [anchor, setAnchor] = useState(today);
-  const [, setSelectedDay] = useState(today);
-  const [, setOpenDay] = useState<string | null>(null);
+  const [selectedDay, setSelectedDay] = useState(today);
+  const [openedDay, setOpenDay] = useState<string | null>(null);
   const [lunar, setLunar] = useState(false);
   const [almanac, setAlmanac] = useState(false);
   const [moveError, setMoveError] = useState('');
@@ -134,7 +135,10 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
     if (cmdTaskDate !== null) useUiPanels.getState().setCmdTaskDate(null);
   }, [cmdTaskDate]);
 
-  const openDay = useCallback((date: string) => setOpenDay(date), []);
+  const openDay = useCallback((date: string) => {
+    setSelectedDay(date);
+    setOpenDay(date);
+  }, []);
   const dropTask = useCallback((id: string, date: string) => {
     const task = findTask(id);
     if (!task || !isDraggable(task) || task.date === date) return;
@@ -273,7 +277,20 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
         <main className="cal-main">{main}</main>
         {almanac && <AlmanacPanel today={today} narrow={!wide} onClose={() => setAlmanac(false)} />}
       </div>
-      {/* The day's task dialog opens here for the open day. */}
+      {!wide && !pinned && (
+        <button
+          type="button"
+          className="task-fab"
+          title="添加任务"
+          aria-label="添加任务"
+          onClick={() => setOpenDay(selectedDay)}
+        >
+          +
+        </button>
+      )}
+      {openedDay !== null && (
+        <DayTaskDialog key={openedDay} date={openedDay} onClose={() => setOpenDay(null)} />
+      )}
     </div>
   );
 }

@@ -13,6 +13,9 @@ import { ChangePasswordDialog } from '../sync/ChangePasswordDialog';
 import { LoginPage } from '../sync/LoginPage';
 import { CalendarPage } from '../calendar/CalendarPage';
 import { hydrateLocal, resetSession } from '../sync/syncEngine';
+import { autoPostpone } from '../tasks/autoPostpone';
+import { PostponeSettingsDialog } from '../tasks/PostponeSettingsDialog';
+import { ReviewPlanDialog } from '../tasks/ReviewPlanDialog';
 import { taskContext, useTaskStore } from '../tasks/taskStore';
 import { authStore, deviceIdentity, serviceClient } from './session';
 import {
@@ -32,7 +35,15 @@ import { useStore } from 'zustand';
 import './root.css';
 
 /** Filled by each feature's store as it arrives: read its tables, then its follow-up work. */
-export const hydrateSteps: HydrateSteps = { hydrate: [hydrateLocal], afterHydrate: [] };
+export const hydrateSteps: HydrateSteps = {
+  hydrate: [hydrateLocal],
+  afterHydrate: [
+    () => autoPostpone(Date.now(), useDisplaySettings.getState().settings.autoPostpone),
+  ],
+};
+
+/** The settings entries with a dialog in this build. */
+const AVAILABLE_ENTRIES: readonly SettingsEntry[] = [...DISPLAY_SETTINGS_ENTRIES, 'autoPostpone'];
 
 /** Each in-memory store's reset, run at sign-out. */
 export const signOutResets: (() => void)[] = [() => useTaskStore.getState().reset(), resetSession];
@@ -76,6 +87,7 @@ function Shell() {
   const hostPlatform = platformKind() === 'android' ? 'android' : 'desktop';
 
   const accountOpen = useUiPanels((s) => s.accountOpen);
+  const reviewOpen = useUiPanels((s) => s.reviewOpen);
   const session = useStore(authStore);
 
   // A user id that becomes current is hydrated once.
@@ -188,6 +200,10 @@ function Shell() {
           onClose={() => setUpdateOffer(null)}
         />
       )}
+      {signedIn && reviewOpen && (
+        <ReviewPlanDialog onClose={() => useUiPanels.getState().closeReview()} />
+      )}
+      {dialog === 'autoPostpone' && <PostponeSettingsDialog onClose={() => setDialog(null)} />}
       {dialog !== null && dialog !== 'password' && dialog !== 'version' && (
         <SettingsDialog
           entry={dialog}
@@ -264,7 +280,7 @@ function WideHeader({ onSignOut, onOpen }: MenuProps) {
             <SettingsGroup
               inHost={hostChannel() !== null}
               platform={platformKind()}
-              available={DISPLAY_SETTINGS_ENTRIES}
+              available={AVAILABLE_ENTRIES}
               onOpen={(entry) => choose(() => onOpen(entry))}
             />
             <button type="button" role="menuitem" onClick={() => choose(onSignOut)}>
@@ -321,13 +337,16 @@ function BottomBar({ onSignOut, onOpen }: MenuProps) {
             >
               {' 账户设置'}
             </button>
+            <button type="button" onClick={() => choose(() => useUiPanels.getState().openReview())}>
+              {' 复习计划'}
+            </button>
             <button type="button" onClick={() => choose(() => onOpen('password'))}>
               {' 修改密码'}
             </button>
             <SettingsGroup
               inHost={hostChannel() !== null}
               platform={platformKind()}
-              available={DISPLAY_SETTINGS_ENTRIES}
+              available={AVAILABLE_ENTRIES}
               onOpen={(entry) => choose(() => onOpen(entry))}
             />
             <button type="button" onClick={() => choose(onSignOut)}>

@@ -24,3 +24,13 @@ export function taskRecord(id: string, fields: Partial<Task> = {}): Task {
     ...fields,
   };
 }
+
+/** The review plan for "单词" first studied on 1 March 2025: date, content and priority. */
+export const WORDS_REVIEW_PLAN: readonly (readonly [string, string, string])[] = [
+  ['2025-03-02', '【复习·第1轮】单词', 'low'],
+  ['2025-03-03', '【复习·第2轮】单词', 'low'],
+  ['2025-03-05', '【复习·第3轮】单词', 'low'],
+  ['2025-03-08', '【复习·第4轮】单词', 'low'],
+  ['2025-03-16', '【复习·第5轮】单词', 'low'],
+  ['2025-03-31', '【复习·第6轮】单词', 'low'],
+];

@@ -126,4 +126,34 @@ describe('Panel', () => {
     cleanup();
     expect(document.body.style.overflow).toBe('auto');
   });
+
+  it('closes the bottom sheet when its header is dragged down further than the distance', () => {
+    media = fakeWindowWidth(800);
+    const onClose = vi.fn();
+    render(
+      <Panel title="任务" onClose={onClose} dragCloseDistance={80} actions={<button>完成</button>}>
+        <p>内容</p>
+      </Panel>,
+    );
+    const header = screen.getByRole('heading', { name: '任务' }).parentElement!;
+    const drag = (to: number) => {
+      fireEvent.pointerDown(header, { clientY: 100, pointerId: 1 });
+      fireEvent.pointerMove(header, { clientY: to, pointerId: 1 });
+      fireEvent.pointerUp(header, { clientY: to, pointerId: 1 });
+    };
+    drag(170);
+    expect(onClose).not.toHaveBeenCalled();
+    expect(screen.getByRole('dialog').style.transform).toBe('');
+    // A press on a header button is that button's, never the start of a drag.
+    fireEvent.pointerDown(screen.getByRole('button', { name: '完成' }), { clientY: 100 });
+    fireEvent.pointerMove(header, { clientY: 300 });
+    fireEvent.pointerUp(header, { clientY: 300 });
+    expect(onClose).not.toHaveBeenCalled();
+    drag(181);
+    expect(onClose).toHaveBeenCalledTimes(1);
+    // The centred dialog does not drag.
+    act(() => media!.resize(1280));
+    drag(400);
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
 });
