@@ -8,25 +8,24 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr std::array kKinds{RecordKind::Task,  RecordKind::Anniversary, RecordKind::Reminder,
-                            RecordKind::Note,  RecordKind::Class,       RecordKind::Habit,
+constexpr std::array kKinds{RecordKind::Task, RecordKind::Anniversary, RecordKind::Reminder,
+                            RecordKind::Note, RecordKind::Class,       RecordKind::Habit,
                             RecordKind::Focus};
 
-constexpr std::array kTaskFields{"date"sv,     "content"sv,  "completed"sv, "sort_order"sv,
-                                 "postpone_count"sv, "recurrence"sv, "count"sv, "finished"sv,
-                                 "priority"sv, "time"sv,     "subtasks"sv,  "tags"sv,
+constexpr std::array kTaskFields{"date"sv,           "content"sv,    "completed"sv, "sort_order"sv,
+                                 "postpone_count"sv, "recurrence"sv, "count"sv,     "finished"sv,
+                                 "priority"sv,       "time"sv,       "subtasks"sv,  "tags"sv,
                                  "sub_account_id"sv};
-constexpr std::array kAnniversaryFields{"title"sv,    "target_date"sv, "rules"sv,
-                                        "color"sv,    "category"sv,    "calendar"sv,
-                                        "sub_account_id"sv};
-constexpr std::array kReminderFields{"content"sv,     "trigger_at"sv, "recurrence"sv,
-                                     "count"sv,       "fired_count"sv, "finished"sv,
+constexpr std::array kAnniversaryFields{"title"sv,    "target_date"sv, "rules"sv,         "color"sv,
+                                        "category"sv, "calendar"sv,    "sub_account_id"sv};
+constexpr std::array kReminderFields{"content"sv,      "trigger_at"sv,    "recurrence"sv,
+                                     "count"sv,        "fired_count"sv,   "finished"sv,
                                      "advance_days"sv, "sub_account_id"sv};
 constexpr std::array kNoteFields{"title"sv, "content"sv, "pinned"sv, "sub_account_id"sv};
-constexpr std::array kClassFields{"name"sv,     "weekday"sv,  "period"sv,       "start_time"sv,
-                                  "end_time"sv, "location"sv, "teacher"sv,      "color"sv,
+constexpr std::array kClassFields{"name"sv,         "weekday"sv,       "period"sv,  "start_time"sv,
+                                  "end_time"sv,     "location"sv,      "teacher"sv, "color"sv,
                                   "week_pattern"sv, "sub_account_id"sv};
-constexpr std::array kHabitFields{"name"sv,   "color"sv,         "icon"sv,          "schedule"sv,
+constexpr std::array kHabitFields{"name"sv,          "color"sv,    "icon"sv,          "schedule"sv,
                                   "weekly_target"sv, "archived"sv, "sub_account_id"sv};
 constexpr std::array kFocusFields{"date"sv, "sub_account_id"sv};
 
@@ -37,7 +36,8 @@ const Json* field(const Json& record, std::string_view name) {
 }
 
 bool isEmptyValue(const Json* v) {
-  return v == nullptr || v->is_null() || (v->is_string() && v->get_ref<const std::string&>().empty());
+  return v == nullptr || v->is_null() ||
+         (v->is_string() && v->get_ref<const std::string&>().empty());
 }
 
 Json valueOrNull(const Json* v) {
@@ -91,13 +91,20 @@ std::span<const RecordKind> allRecordKinds() {
 
 std::string_view kindName(RecordKind kind) {
   switch (kind) {
-    case RecordKind::Task: return "task";
-    case RecordKind::Anniversary: return "anniversary";
-    case RecordKind::Reminder: return "reminder";
-    case RecordKind::Note: return "note";
-    case RecordKind::Class: return "class";
-    case RecordKind::Habit: return "habit";
-    case RecordKind::Focus: return "focus";
+    case RecordKind::Task:
+      return "task";
+    case RecordKind::Anniversary:
+      return "anniversary";
+    case RecordKind::Reminder:
+      return "reminder";
+    case RecordKind::Note:
+      return "note";
+    case RecordKind::Class:
+      return "class";
+    case RecordKind::Habit:
+      return "habit";
+    case RecordKind::Focus:
+      return "focus";
   }
   return "";
 }
@@ -111,13 +118,20 @@ std::optional<RecordKind> kindFromName(std::string_view name) {
 
 std::string_view wireArrayName(RecordKind kind) {
   switch (kind) {
-    case RecordKind::Task: return "tasks";
-    case RecordKind::Anniversary: return "anniversaries";
-    case RecordKind::Reminder: return "reminders";
-    case RecordKind::Note: return "notes";
-    case RecordKind::Class: return "class_schedules";
-    case RecordKind::Habit: return "habits";
-    case RecordKind::Focus: return "focus_sessions";
+    case RecordKind::Task:
+      return "tasks";
+    case RecordKind::Anniversary:
+      return "anniversaries";
+    case RecordKind::Reminder:
+      return "reminders";
+    case RecordKind::Note:
+      return "notes";
+    case RecordKind::Class:
+      return "class_schedules";
+    case RecordKind::Habit:
+      return "habits";
+    case RecordKind::Focus:
+      return "focus_sessions";
   }
   return "";
 }
@@ -125,25 +139,36 @@ std::string_view wireArrayName(RecordKind kind) {
 std::string_view summaryField(RecordKind kind) {
   switch (kind) {
     case RecordKind::Task:
-    case RecordKind::Reminder: return "content";
+    case RecordKind::Reminder:
+      return "content";
     case RecordKind::Anniversary:
-    case RecordKind::Note: return "title";
+    case RecordKind::Note:
+      return "title";
     case RecordKind::Class:
-    case RecordKind::Habit: return "name";
-    case RecordKind::Focus: return "date";
+    case RecordKind::Habit:
+      return "name";
+    case RecordKind::Focus:
+      return "date";
   }
   return "";
 }
 
 std::span<const std::string_view> mergeFields(RecordKind kind) {
   switch (kind) {
-    case RecordKind::Task: return kTaskFields;
-    case RecordKind::Anniversary: return kAnniversaryFields;
-    case RecordKind::Reminder: return kReminderFields;
-    case RecordKind::Note: return kNoteFields;
-    case RecordKind::Class: return kClassFields;
-    case RecordKind::Habit: return kHabitFields;
-    case RecordKind::Focus: return kFocusFields;
+    case RecordKind::Task:
+      return kTaskFields;
+    case RecordKind::Anniversary:
+      return kAnniversaryFields;
+    case RecordKind::Reminder:
+      return kReminderFields;
+    case RecordKind::Note:
+      return kNoteFields;
+    case RecordKind::Class:
+      return kClassFields;
+    case RecordKind::Habit:
+      return kHabitFields;
+    case RecordKind::Focus:
+      return kFocusFields;
   }
   return {};
 }

@@ -18,7 +18,10 @@ std::int64_t timeOf(const Json& record) {
   if (!record.is_object()) return 0;
   const auto it = record.find("updated_at");
   if (it == record.end() || !it->is_number()) return 0;
-  return it->get<std::int64_t>();
+  const double t = it->get<double>();
+  // Epoch milliseconds; anything outside the range a JavaScript time can hold counts as none.
+  if (!(t >= 0 && t <= 8.64e15)) return 0;
+  return it->is_number_float() ? static_cast<std::int64_t>(t) : it->get<std::int64_t>();
 }
 
 }  // namespace
@@ -116,8 +119,8 @@ std::optional<ConflictEntry> conflictEntryFromJson(const Json& json) {
   if (const auto f = json.find("fields"); f != json.end() && f->is_array()) {
     for (const Json& c : *f) {
       if (!c.is_object()) continue;
-      e.fields.push_back({textOf(c, "field"), c.value("ours", Json(nullptr)),
-                          c.value("theirs", Json(nullptr))});
+      e.fields.push_back(
+          {textOf(c, "field"), c.value("ours", Json(nullptr)), c.value("theirs", Json(nullptr))});
     }
   }
   return e;

@@ -74,14 +74,15 @@ TEST(MineTable, EveryCase) {
     SCOPED_TRACE(c["name"].get<std::string>());
     const std::string kind = c["kind"];
     const std::int64_t now = c["now"];
-    const std::vector<PendingUpload> batch{
-        {*kindFromName(kind), recordOf(table(), kind, c["ours"]), recordOf(table(), kind, c["base"])}};
+    const std::vector<PendingUpload> batch{{*kindFromName(kind), recordOf(table(), kind, c["ours"]),
+                                            recordOf(table(), kind, c["base"])}};
     Json answer = {{std::string(wireArrayName(batch[0].kind)),
                     Json::array({recordOf(table(), kind, c["theirs"])})}};
     const auto steps = planPushAnswer(batch, answer, now - 60'000);
     ASSERT_EQ(steps.size(), 1u);
     ASSERT_TRUE(steps[0].conflict.has_value());
-    EXPECT_EQ(plain(mineVersion(*steps[0].conflict, now)), plain(recordOf(table(), kind, c["want"])));
+    EXPECT_EQ(plain(mineVersion(*steps[0].conflict, now)),
+              plain(recordOf(table(), kind, c["want"])));
   }
 }
 

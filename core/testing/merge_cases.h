@@ -11,8 +11,7 @@
 
 namespace tessaly::testing {
 
-inline nlohmann::ordered_json patched(nlohmann::ordered_json record,
-                                      const nlohmann::json& patch) {
+inline nlohmann::ordered_json patched(nlohmann::ordered_json record, const nlohmann::json& patch) {
   for (const auto& [key, value] : patch.items()) {
     if (value.is_string() && value.get<std::string>() == "<absent>") {
       record.erase(key);
@@ -43,7 +42,8 @@ inline const nlohmann::json& mergeTable() {
 // Conflicts in the table's notation: [field, ours, theirs] each.
 inline nlohmann::ordered_json conflictRows(const std::vector<sync::FieldConflict>& conflicts) {
   nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-  for (const auto& c : conflicts) rows.push_back(nlohmann::ordered_json::array({c.field, c.ours, c.theirs}));
+  for (const auto& c : conflicts)
+    rows.push_back(nlohmann::ordered_json::array({c.field, c.ours, c.theirs}));
   return rows;
 }
 

@@ -4,3 +4,4 @@ export * from './dates';
 export * from './recurrence';
 export * from './lunar';
 export * from './account';
+export * from './merge';
