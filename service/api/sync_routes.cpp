@@ -30,13 +30,12 @@ std::string queryValue(const HttpRequest& request, std::string_view key) {
   return {};
 }
 
-HttpResponse dataText(const std::string& dataJson) {
+HttpResponse dataText(std::string dataJson) {
   HttpResponse r;
   r.setHeader("Content-Type", "application/json; charset=utf-8");
   r.setHeader("Cache-Control", "no-store");
-  r.body = "{\"data\":";
-  r.body.reserve(dataJson.size() + 10);
-  r.body += dataJson;
+  r.body = std::move(dataJson);
+  r.body.insert(0, "{\"data\":");
   r.body += '}';
   return r;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <set>
 
 #include "api/service_error.h"
@@ -80,6 +81,9 @@ struct KindLists {
   }
   std::string arrays() const {
     std::string out;
+    std::size_t size = 200;
+    for (const std::string& list : lists) size += list.size();
+    out.reserve(size);
     for (const RecordKind kind : allRecordKinds()) {
       if (!out.empty()) out += ',';
       out += '"';
@@ -173,7 +177,8 @@ std::string RecordStore::push(const std::string& userId, const Json& body) {
 }
 
 std::string RecordStore::pull(const std::string& userId, std::int64_t since) {
-  KindLists answer;
+  // Each record's kind (its index in allRecordKinds()) and JSON text.
+  std::vector<std::pair<std::size_t, std::string>> records;
   std::int64_t serverTime = 0;
   x_.db.read([&](Connection& c) {
     // The clock first, then the rows up to it: everything stamped up to the clock value read is
@@ -181,16 +186,38 @@ std::string RecordStore::pull(const std::string& userId, std::int64_t since) {
     serverTime = currentChangeClock(c);
     if (since > serverTime || since < 0) since = 0;
     for (const std::string& scope : x_.access.scopesOf(c, userId)) {
-      const QueryResult rows = c.run(
+      const QueryResult r = c.run(
           "SELECT kind, body FROM sync_records"
           " WHERE scope = $1 AND change_seq > $2 AND change_seq <= $3 ORDER BY change_seq",
           {scope, since, serverTime});
-      for (const Row& row : rows.rows) {
-        if (const auto kind = sync::kindFromName(row.text(0))) answer.add(*kind, row.text(1));
+      for (const Row& row : r.rows) {
+        if (const auto kind = sync::kindFromName(row.text(0)))
+          records.emplace_back(static_cast<std::size_t>(*kind), row.text(1));
       }
     }
   });
-  return "{" + answer.arrays() + ",\"server_time\":" + std::to_string(serverTime) + "}";
+  // A large pull is megabytes: the answer is written once into one buffer with room for the
+  // envelope, since every fresh buffer of that size pays its page faults again.
+  std::size_t size = 256;
+  for (const auto& record : records) size += record.second.size() + 1;
+  std::string out;
+  out.reserve(size);
+  out += '{';
+  for (const RecordKind kind : allRecordKinds()) {
+    out += '"';
+    out += wireArrayName(kind);
+    out += "\":[";
+    bool first = true;
+    for (const auto& [k, body] : records) {
+      if (k != static_cast<std::size_t>(kind)) continue;
+      if (!first) out += ',';
+      out += body;
+      first = false;
+    }
+    out += "],";
+  }
+  out += "\"server_time\":" + std::to_string(serverTime) + "}";
+  return out;
 }
 
 }  // namespace tessaly::service
