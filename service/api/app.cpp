@@ -24,6 +24,8 @@ App::App(const Settings& settings, StaticFiles files, AppParts parts)
     : settings_(settings), files_(std::move(files)), latest_(settings.appLatest) {
   addPublicSettingsRoutes(router_, settings_, latest_);
   if (parts.accounts && parts.captcha) addAccountRoutes(router_, *parts.accounts, *parts.captcha);
+  if (parts.accounts && parts.records && parts.history)
+    addSyncRoutes(router_, *parts.accounts, *parts.records, *parts.history);
 }
 
 HttpResponse App::handleRequest(const HttpRequest& request) const {

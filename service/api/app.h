@@ -10,6 +10,8 @@
 #include "api/static_files.h"
 #include "config/settings.h"
 #include "http/message.h"
+#include "sync/history.h"
+#include "sync/record_store.h"
 
 namespace tessaly::service {
 
@@ -20,6 +22,8 @@ inline constexpr std::string_view kApiBase = "/api/v1";
 struct AppParts {
   AccountService* accounts = nullptr;
   CaptchaService* captcha = nullptr;
+  RecordStore* records = nullptr;
+  HistoryStore* history = nullptr;
 };
 
 class App {
@@ -41,5 +45,7 @@ class App {
 void addPublicSettingsRoutes(Router& router, const Settings& settings,
                              const LatestVersions& latest);
 void addAccountRoutes(Router& router, AccountService& accounts, CaptchaService& captcha);
+void addSyncRoutes(Router& router, AccountService& accounts, RecordStore& records,
+                   HistoryStore& history);
 
 }  // namespace tessaly::service

@@ -1,8 +1,10 @@
-// Load generator for the account service: sign-ins and token refreshes per second over loopback,
-// against an in-process server on SQLite and on a throw-away PostgreSQL cluster. Everything runs
-// on 127.0.0.1 and every loop is bounded by a request count and a time limit.
+// Load generator for the account service: sign-ins and token refreshes per second, and pushes and
+// pulls of synchronised records, over loopback against an in-process server on SQLite and on a
+// throw-away PostgreSQL cluster. Everything runs on 127.0.0.1 and every loop is bounded by a
+// request count and a time limit.
 //
-//   service_bench [--seconds N] [--connections N] [--sign-ins N] [--backend sqlite|postgresql]
+//   service_bench [--seconds N] [--connections N] [--sign-ins N] [--sync-records N]
+//                 [--backend sqlite|postgresql]
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -30,6 +32,7 @@ struct Options {
   double seconds = 5;
   int connections = 4;
   int signIns = 40;
+  int syncRecords = 10'000;
   std::vector<TestBackend> backends{TestBackend::Sqlite, TestBackend::Postgres};
 };
 
@@ -56,17 +59,19 @@ nlohmann::ordered_json deviceBody(int n) {
   return {{"device_id", id}, {"device_name", "bench " + std::to_string(n)}, {"device_type", "web"}};
 }
 
-bool signUp(RunningService& service, HttpClient& client, const std::string& email) {
+// Registers and verifies the account; its access token, or empty when a step failed.
+std::string signUp(RunningService& service, HttpClient& client, const std::string& email) {
   const std::string captcha = solveCaptcha(client, service.database());
   if (client
           .api("POST", "/auth/register",
                {{"email", email}, {"password", "bench1234"}, {"captcha_id", captcha}})
           .status != 200)
-    return false;
+    return {};
   auto body = deviceBody(0);
   body["email"] = email;
   body["code"] = latestMailedCode(service.outbox(), email);
-  return client.api("POST", "/auth/verify-email", body).status == 200;
+  const HttpReply r = client.api("POST", "/auth/verify-email", body);
+  return r.status == 200 ? r.json()["data"].value("access_token", "") : std::string();
 }
 
 void run(TestBackend backend, const Options& options) {
@@ -80,7 +85,7 @@ void run(TestBackend backend, const Options& options) {
   RunningService service(backend, settings);
   HttpClient setup = service.client();
   const std::string email = "bench@example.com";
-  if (!signUp(service, setup, email)) {
+  if (signUp(service, setup, email).empty()) {
     std::cout << backendName(backend) << ": could not create the account\n";
     return;
   }
@@ -165,6 +170,136 @@ void run(TestBackend backend, const Options& options) {
               cpuSeconds, backend == TestBackend::Postgres ? ", PostgreSQL's not counted" : "");
 }
 
+// A task as the interface stores it, about 400 bytes of JSON.
+nlohmann::ordered_json benchTask(int n, std::int64_t updatedAt) {
+  char id[40];
+  std::snprintf(id, sizeof id, "%08d-0000-4000-8000-000000000000", n);
+  return {
+      {"id", id},
+      {"user_id", ""},
+      {"date", "2025-03-14"},
+      {"content", "第 " + std::to_string(n) + " 项任务：整理周报并发给团队"},
+      {"completed", false},
+      {"sort_order", n % 7},
+      {"postpone_count", 0},
+      {"recurrence", ""},
+      {"count", nullptr},
+      {"finished", false},
+      {"priority", "medium"},
+      {"time", "09:30"},
+      {"subtasks", {{{"text", "收集数据"}, {"done", true}}, {{"text", "写结论"}, {"done", false}}}},
+      {"tags", {"工作"}},
+      {"sub_account_id", ""},
+      {"created_at", updatedAt},
+      {"updated_at", updatedAt},
+      {"deleted_at", nullptr}};
+}
+
+// Pushes of 500 new records, then pulls of everything (10,000 records), over loopback; beside
+// them the database's own rate for inserting the same rows in transactions of 500.
+void runSync(TestBackend backend, const Options& options) {
+  std::unique_ptr<PostgresCluster> cluster;
+  Settings settings;
+  settings.rateLimitScale = 1'000'000;
+  if (backend == TestBackend::Postgres) {
+    cluster = std::make_unique<PostgresCluster>(PostgresCluster::Options{true});
+    settings.databaseUrl = cluster->createDatabase("bench");
+  }
+  RunningService service(backend, settings);
+  HttpClient client = service.client();
+  const std::string token = signUp(service, client, "sync@example.com");
+  if (token.empty()) {
+    std::cout << backendName(backend) << ": could not create the account\n";
+    return;
+  }
+  const std::string name = backendName(backend);
+  constexpr int kBatch = 500;
+  const int batches = options.syncRecords / kBatch;
+  std::vector<nlohmann::ordered_json> bodies;
+  for (int b = 0; b < batches; ++b) {
+    nlohmann::ordered_json tasks = nlohmann::ordered_json::array();
+    for (int i = 0; i < kBatch; ++i) tasks.push_back(benchTask(b * kBatch + i, 1'700'000'000'000));
+    bodies.push_back({{"tasks", std::move(tasks)}});
+  }
+
+  std::vector<double> pushMs;
+  int failures = 0;
+  double cpuBefore = processCpuSeconds();
+  for (const auto& body : bodies) {
+    const auto t0 = Clock_::now();
+    if (client.api("POST", "/sync/push", body, token).status != 200) ++failures;
+    pushMs.push_back(since(t0) * 1000);
+  }
+  double pushTotal = 0;
+  for (const double ms : pushMs) pushTotal += ms;
+  const double pushCpu = processCpuSeconds() - cpuBefore;
+  std::printf("%-10s sync push: %7.0f records/s (%d pushes of %d, p50 %.1f ms per push%s)\n",
+              name.c_str(), batches * kBatch / (pushTotal / 1000), batches, kBatch,
+              percentile(pushMs, 0.5), failures ? ", FAILURES" : "");
+  // As for refreshes: CPU time does not depend on what else the machine runs.
+  std::printf("%-10s sync push: %7.0f records per CPU second of this process%s\n", name.c_str(),
+              batches * kBatch / pushCpu,
+              backend == TestBackend::Postgres ? " (PostgreSQL's not counted)" : "");
+
+  std::vector<double> pullMs;
+  std::size_t pulledBytes = 0, pulled = 0;
+  constexpr int kPulls = 7;
+  cpuBefore = processCpuSeconds();
+  double parseCpu = 0;
+  for (int i = 0; i < kPulls; ++i) {
+    const auto t0 = Clock_::now();
+    const HttpReply r = client.api("POST", "/sync/pull", {{"since", 0}}, token);
+    pullMs.push_back(since(t0) * 1000);
+    pulledBytes = r.body.size();
+    if (i == 0) {
+      const double parseStart = processCpuSeconds();
+      pulled = r.json()["data"]["tasks"].size();
+      parseCpu = processCpuSeconds() - parseStart;
+    }
+  }
+  const double pullCpu = (processCpuSeconds() - cpuBefore - parseCpu) / kPulls;
+  std::printf("%-10s sync pull: %zu records (%.1f MB) in %.1f ms (median of 7, best %.1f ms)\n",
+              name.c_str(), pulled, pulledBytes / 1e6, percentile(pullMs, 0.5),
+              *std::min_element(pullMs.begin(), pullMs.end()));
+  {
+    const std::string userId = service.database().run("SELECT id FROM users").first().text(0);
+    std::vector<double> storeMs;
+    for (int i = 0; i < kPulls; ++i) {
+      const auto t0 = Clock_::now();
+      const std::string data = service.root().records().pull(userId, 0);
+      storeMs.push_back(since(t0) * 1000);
+    }
+    std::printf("%-10s sync pull: %.1f ms of it in the record store (median)\n", name.c_str(),
+                percentile(storeMs, 0.5));
+  }
+  std::printf("%-10s sync pull: %.1f ms of this process's CPU per pull (server and client)%s\n",
+              name.c_str(), pullCpu * 1000,
+              backend == TestBackend::Postgres ? ", PostgreSQL's not counted" : "");
+
+  // The same rows straight into a table of the same shape, 500 per transaction.
+  Database& db = service.database();
+  db.run(
+      "CREATE TABLE bench_raw (kind TEXT NOT NULL, id TEXT NOT NULL, scope TEXT NOT NULL,"
+      " updated_at BIGINT NOT NULL, change_seq BIGINT NOT NULL, body TEXT NOT NULL,"
+      " PRIMARY KEY (kind, id))");
+  const auto t0 = Clock_::now();
+  std::int64_t seq = 0;
+  for (const auto& body : bodies) {
+    ++seq;
+    db.transaction([&](Connection& c) {
+      for (const auto& task : body["tasks"]) {
+        c.run(
+            "INSERT INTO bench_raw (kind, id, scope, updated_at, change_seq, body)"
+            " VALUES ($1, $2, $3, $4, $5, $6)",
+            {std::string("task"), task["id"].get<std::string>(), std::string("user:bench"),
+             task["updated_at"].get<std::int64_t>(), seq, task.dump()});
+      }
+    });
+  }
+  std::printf("%-10s raw insert of the same rows: %7.0f rows/s\n", name.c_str(),
+              batches * kBatch / since(t0));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,6 +310,8 @@ int main(int argc, char** argv) {
     if (flag == "--seconds") options.seconds = std::clamp(std::atof(value.c_str()), 0.5, 60.0);
     if (flag == "--connections") options.connections = std::clamp(std::atoi(value.c_str()), 1, 64);
     if (flag == "--sign-ins") options.signIns = std::clamp(std::atoi(value.c_str()), 1, 1000);
+    if (flag == "--sync-records")
+      options.syncRecords = std::clamp(std::atoi(value.c_str()), 500, 1'000'000);
     if (flag == "--backend")
       options.backends = {value == "postgresql" ? TestBackend::Postgres : TestBackend::Sqlite};
   }
@@ -193,6 +330,7 @@ int main(int argc, char** argv) {
   for (const TestBackend backend : options.backends) {
     try {
       run(backend, options);
+      runSync(backend, options);
     } catch (const std::exception& e) {
       std::printf("%s: %s\n", backendName(backend).c_str(), e.what());
     }

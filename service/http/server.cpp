@@ -47,12 +47,12 @@ struct HttpServer::Impl {
     return r;
   }
 
-  static http::response<http::string_body> toBeast(const HttpResponse& resp, unsigned version,
+  static http::response<http::string_body> toBeast(HttpResponse resp, unsigned version,
                                                    bool keepAlive) {
     http::response<http::string_body> out{static_cast<http::status>(resp.status), version};
     out.set(http::field::server, "tessaly-server");
     for (const auto& [name, value] : resp.headers) out.set(name, value);
-    out.body() = resp.body;
+    out.body() = std::move(resp.body);  // a pull answer can be megabytes
     out.keep_alive(keepAlive);
     out.prepare_payload();
     return out;
@@ -72,6 +72,9 @@ struct HttpServer::Impl {
       beast::error_code ec;
       const auto remote = stream.socket().remote_endpoint(ec);
       if (!ec) remoteAddress = remote.address().to_string();
+      // Each answer is written whole at once; the tail of a large one must not wait for the
+      // peer's delayed acknowledgement.
+      stream.socket().set_option(tcp::no_delay(true), ec);
     }
     beast::flat_buffer buffer;
     for (;;) {
@@ -91,8 +94,7 @@ struct HttpServer::Impl {
       }
       if (ec) break;  // end of stream, timeout, malformed request, or closed by stop()
       const auto& req = parser.get();
-      const HttpResponse resp = handler(toRequest(req, remoteAddress));
-      auto out = toBeast(resp, req.version(), req.keep_alive());
+      auto out = toBeast(handler(toRequest(req, remoteAddress)), req.version(), req.keep_alive());
       stream.expires_after(limits.readTimeout);
       auto [wec, written] =
           co_await http::async_write(stream, out, asio::as_tuple(asio::use_awaitable));

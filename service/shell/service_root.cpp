@@ -32,8 +32,13 @@ ServiceRoot::ServiceRoot(const Settings& settings, ServiceOverrides overrides)
   accounts_ =
       std::make_unique<AccountService>(*database_, clock_, random_, *mailer, *limiter_, *captcha_,
                                        overrides.accountPolicy.value_or(AccountPolicy{}));
-  app_ = std::make_unique<App>(settings_, StaticFiles(settings_.webDir),
-                               AppParts{accounts_.get(), captcha_.get()});
+  workspaces_ = std::make_unique<NoWorkspaces>();
+  const SyncContext sync{*database_, clock_, random_, *workspaces_};
+  records_ = std::make_unique<RecordStore>(sync);
+  history_ = std::make_unique<HistoryStore>(sync);
+  app_ = std::make_unique<App>(
+      settings_, StaticFiles(settings_.webDir),
+      AppParts{accounts_.get(), captcha_.get(), records_.get(), history_.get()});
 }
 
 ServiceRoot::~ServiceRoot() = default;

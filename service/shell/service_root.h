@@ -16,6 +16,9 @@
 #include "shell/clock.h"
 #include "shell/random.h"
 #include "store/database.h"
+#include "sync/access.h"
+#include "sync/history.h"
+#include "sync/record_store.h"
 
 namespace tessaly::service {
 
@@ -36,6 +39,8 @@ class ServiceRoot {
   Database& database() { return *database_; }
   AccountService& accounts() { return *accounts_; }
   CaptchaService& captcha() { return *captcha_; }
+  RecordStore& records() { return *records_; }
+  HistoryStore& history() { return *history_; }
   const App& app() const { return *app_; }
 
  private:
@@ -49,6 +54,9 @@ class ServiceRoot {
   std::unique_ptr<RateLimiter> limiter_;
   std::unique_ptr<CaptchaService> captcha_;
   std::unique_ptr<AccountService> accounts_;
+  std::unique_ptr<WorkspaceAccess> workspaces_;
+  std::unique_ptr<RecordStore> records_;
+  std::unique_ptr<HistoryStore> history_;
   std::unique_ptr<App> app_;
 };
 

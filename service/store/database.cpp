@@ -172,6 +172,11 @@ QueryResult Database::run(std::string_view sql, std::initializer_list<SqlValue> 
   return c->run(sql, params);
 }
 
+void Database::read(const std::function<void(Connection&)>& fn) {
+  Lease c(*this);
+  fn(*c);
+}
+
 void Database::transaction(const std::function<void(Connection&)>& fn) {
   for (int attempt = 1;; ++attempt) {
     bool retry = false;

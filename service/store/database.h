@@ -105,6 +105,10 @@ class Database {
   // counts as a write.
   QueryResult run(std::string_view sql, std::initializer_list<SqlValue> params = {});
 
+  // Runs `fn` on a pooled connection outside any transaction, each statement on its own: for
+  // several reads that need no common snapshot. On SQLite the connection must not write.
+  void read(const std::function<void(Connection&)>& fn);
+
   // Runs `fn` in a transaction: committed when it returns, rolled back when it throws. When the
   // backend reports a conflict with a concurrent transaction, `fn` runs again (at most three
   // times), so it must only change state through the connection or overwrite its outputs.

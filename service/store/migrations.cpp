@@ -90,6 +90,43 @@ const Migration kMigrations[] = {
      "  count INTEGER NOT NULL"
      ");"
      "CREATE INDEX rate_limits_window ON rate_limits (window_start);"},
+
+    // Synchronised records. A record is stored whole as the JSON text it was uploaded as, keyed by
+    // kind and the id its device made, in one scope (an account's personal records or a shared
+    // workspace, sync/access.h). `change_seq` is the change clock's value of the transaction that
+    // wrote the version; a pull returns the rows of its scopes stamped after its cursor.
+    //
+    // `sync_history` keeps every version before it was replaced or deleted; `sync_clock` is the
+    // one-row change clock (sync/change_log.h), set to the service's time at its first start.
+    {3,
+     "CREATE TABLE sync_records ("
+     "  kind TEXT NOT NULL,"
+     "  id TEXT NOT NULL,"
+     "  scope TEXT NOT NULL,"
+     "  updated_at BIGINT NOT NULL,"
+     "  change_seq BIGINT NOT NULL,"
+     "  body TEXT NOT NULL,"
+     "  PRIMARY KEY (kind, id)"
+     ");"
+     "CREATE INDEX sync_records_scope_seq ON sync_records (scope, change_seq);"
+     "CREATE TABLE sync_history ("
+     "  id TEXT PRIMARY KEY,"
+     "  scope TEXT NOT NULL,"
+     "  kind TEXT NOT NULL,"
+     "  record_id TEXT NOT NULL,"
+     "  action TEXT NOT NULL,"
+     "  snapshot TEXT NOT NULL,"
+     "  changed_by TEXT NOT NULL,"
+     "  created_at BIGINT NOT NULL,"
+     "  seq BIGINT NOT NULL"
+     ");"
+     "CREATE INDEX sync_history_scope ON sync_history (scope, created_at);"
+     "CREATE INDEX sync_history_record ON sync_history (kind, record_id, created_at);"
+     "CREATE TABLE sync_clock ("
+     "  id INTEGER PRIMARY KEY,"
+     "  value BIGINT NOT NULL"
+     ");"
+     "INSERT INTO sync_clock (id, value) VALUES (1, 0);"},
 };
 
 }  // namespace

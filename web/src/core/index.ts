@@ -7,3 +7,4 @@ export * from './account';
 export * from './tasks';
 export * from './smartInput';
 export * from './postpone';
+export * from './merge';

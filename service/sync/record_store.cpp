@@ -1,0 +1,223 @@
+#include "sync/record_store.h"
+
+#include <array>
+#include <cmath>
+#include <iterator>
+#include <set>
+
+#include "api/service_error.h"
+#include "sync/change_log.h"
+#include "sync/merge.h"
+
+namespace tessaly::service {
+namespace {
+
+using sync::allRecordKinds;
+using sync::kindName;
+using sync::RecordKind;
+using sync::wireArrayName;
+
+constexpr std::size_t kMaxIdBytes = 128;
+
+// Why a record is refused; its code, message and the id it carried (possibly empty).
+struct Refusal {
+  const char* code;
+  const char* message;
+};
+constexpr Refusal kInvalidRecord{"invalid_record", "记录格式不正确"};
+constexpr Refusal kRecordForbidden{"record_forbidden", "无权修改该记录"};
+constexpr Refusal kWorkspaceForbidden{"workspace_forbidden", "无权写入该工作空间"};
+
+bool isEmptyValue(const Json& record, const char* name) {
+  const auto it = record.find(name);
+  return it == record.end() || it->is_null() ||
+         (it->is_string() && it->get_ref<const std::string&>().empty());
+}
+
+bool isText(const Json& record, const char* name) {
+  return isEmptyValue(record, name) || record[name].is_string();
+}
+
+bool isWholeNumber(const Json& v) {
+  if (v.is_number_integer()) return v.get<std::int64_t>() >= 0;
+  if (!v.is_number_float()) return false;
+  const double d = v.get<double>();
+  return std::isfinite(d) && d >= 0 && d < 9e15 && std::trunc(d) == d;
+}
+
+bool isValidId(const Json& v) {
+  if (!v.is_string()) return false;
+  const auto& id = v.get_ref<const std::string&>();
+  if (id.empty() || id.size() > kMaxIdBytes) return false;
+  for (const unsigned char ch : id) {
+    if (ch < 0x20 || ch == 0x7f) return false;
+  }
+  return true;
+}
+
+// The shape every stored record has: an id, a version time, and the fields that place it.
+bool isWellFormed(const Json& r) {
+  if (!r.is_object()) return false;
+  const auto id = r.find("id");
+  const auto updated = r.find("updated_at");
+  if (id == r.end() || !isValidId(*id) || updated == r.end() || !isWholeNumber(*updated))
+    return false;
+  const auto deleted = r.find("deleted_at");
+  const bool deletionOk = isEmptyValue(r, "deleted_at") || isWholeNumber(*deleted);
+  return deletionOk && isText(r, "sub_account_id") && isText(r, "user_id");
+}
+
+std::string textField(const Json& r, const char* name) {
+  return isEmptyValue(r, name) ? std::string() : r[name].get<std::string>();
+}
+
+// Lists of record texts, one per kind, joined into the answer without parsing them again.
+struct KindLists {
+  std::array<std::string, 7> lists;
+  void add(RecordKind kind, const std::string& body) {
+    std::string& list = lists[static_cast<std::size_t>(kind)];
+    if (!list.empty()) list += ',';
+    list += body;
+  }
+  std::string arrays() const {
+    std::string out;
+    std::size_t size = 200;
+    for (const std::string& list : lists) size += list.size();
+    out.reserve(size);
+    for (const RecordKind kind : allRecordKinds()) {
+      if (!out.empty()) out += ',';
+      out += '"';
+      out += wireArrayName(kind);
+      out += "\":[";
+      out += lists[static_cast<std::size_t>(kind)];
+      out += ']';
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+RecordStore::RecordStore(const SyncContext& context) : x_(context) {
+  // A clock that reads as service time lets a device tell "synchronised" (any server_time) from
+  // "never synchronised" (0) even before anything was written.
+  x_.db.run("UPDATE sync_clock SET value = $1 WHERE id = 1 AND value = 0", {x_.clock.nowMs()});
+}
+
+std::string RecordStore::push(const std::string& userId, const Json& body) {
+  if (!body.is_object()) throw ServiceError(400, "invalid_body", "请求内容须为 JSON 对象");
+  std::size_t total = 0;
+  for (const RecordKind kind : allRecordKinds()) {
+    const std::string name(wireArrayName(kind));
+    const auto it = body.find(name);
+    if (it == body.end() || it->is_null()) continue;
+    if (!it->is_array())
+      throw ServiceError(400, "invalid_field", "字段 " + name + " 的类型不正确", {{"field", name}});
+    total += it->size();
+  }
+  if (total > kMaxPushRecords)
+    throw ServiceError(400, "too_many_records", "单次同步最多 500 条记录",
+                       {{"limit", kMaxPushRecords}});
+
+  KindLists answer;
+  Json rejected = Json::array();
+  x_.db.transaction([&](Connection& c) {
+    answer = {};
+    rejected = Json::array();
+    ChangeLog log(c, x_.random, x_.clock.nowMs(), userId);
+    const auto scopes = x_.access.scopesOf(c, userId);
+    const std::set<std::string> usable(scopes.begin(), scopes.end());
+    const std::string own = personalScope(userId);
+
+    for (const RecordKind kind : allRecordKinds()) {
+      const auto list = body.find(std::string(wireArrayName(kind)));
+      if (list == body.end() || list->is_null()) continue;
+      for (const Json& record : *list) {
+        const auto refuse = [&](const Refusal& why) {
+          const bool hasId =
+              record.is_object() && record.contains("id") && record["id"].is_string();
+          rejected.push_back(Json{{"entity", std::string(kindName(kind))},
+                                  {"id", hasId ? record["id"] : Json("")},
+                                  {"error_code", why.code},
+                                  {"message", why.message}});
+        };
+        if (!isWellFormed(record)) {
+          refuse(kInvalidRecord);
+          continue;
+        }
+        const auto scope = x_.access.scopeForWrite(c, userId, textField(record, "sub_account_id"));
+        if (!scope) {
+          refuse(kWorkspaceForbidden);
+          continue;
+        }
+        // A personal record names the account it belongs to; it cannot be filed under another.
+        const std::string owner = textField(record, "user_id");
+        if (*scope == own && !owner.empty() && owner != userId) {
+          refuse(kRecordForbidden);
+          continue;
+        }
+        const std::string id = record["id"];
+        const auto stored = log.find(kindName(kind), id);
+        if (stored && !usable.contains(stored->scope)) {
+          refuse(kRecordForbidden);
+          continue;
+        }
+        const auto updatedAt = record["updated_at"].get<std::int64_t>();
+        if (stored && updatedAt <= stored->updatedAt) {
+          answer.add(kind, stored->body);
+          continue;
+        }
+        const std::string text = record.dump();
+        log.write(kindName(kind), id, *scope, updatedAt, sync::isDeleted(record), text, stored);
+        answer.add(kind, text);
+      }
+    }
+  });
+  return "{" + answer.arrays() + ",\"rejected\":" + rejected.dump() + "}";
+}
+
+std::string RecordStore::pull(const std::string& userId, std::int64_t since) {
+  // Each record's kind (its index in allRecordKinds()) and JSON text.
+  std::vector<std::pair<std::size_t, std::string>> records;
+  std::int64_t serverTime = 0;
+  x_.db.read([&](Connection& c) {
+    // The clock first, then the rows up to it: everything stamped up to the clock value read is
+    // committed by then, and anything later waits for the next pull.
+    serverTime = currentChangeClock(c);
+    if (since > serverTime || since < 0) since = 0;
+    for (const std::string& scope : x_.access.scopesOf(c, userId)) {
+      const QueryResult r = c.run(
+          "SELECT kind, body FROM sync_records"
+          " WHERE scope = $1 AND change_seq > $2 AND change_seq <= $3 ORDER BY change_seq",
+          {scope, since, serverTime});
+      for (const Row& row : r.rows) {
+        if (const auto kind = sync::kindFromName(row.text(0)))
+          records.emplace_back(static_cast<std::size_t>(*kind), row.text(1));
+      }
+    }
+  });
+  // A large pull is megabytes: the answer is written once into one buffer with room for the
+  // envelope, since every fresh buffer of that size pays its page faults again.
+  std::size_t size = 256;
+  for (const auto& record : records) size += record.second.size() + 1;
+  std::string out;
+  out.reserve(size);
+  out += '{';
+  for (const RecordKind kind : allRecordKinds()) {
+    out += '"';
+    out += wireArrayName(kind);
+    out += "\":[";
+    bool first = true;
+    for (const auto& [k, body] : records) {
+      if (k != static_cast<std::size_t>(kind)) continue;
+      if (!first) out += ',';
+      out += body;
+      first = false;
+    }
+    out += "],";
+  }
+  out += "\"server_time\":" + std::to_string(serverTime) + "}";
+  return out;
+}
+
+}  // namespace tessaly::service
