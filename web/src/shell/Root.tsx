@@ -8,6 +8,8 @@ import { hostChannel, openExternal, platformKind } from '../platform/host';
 import { UpdateNotice } from '../platform/UpdateNotice';
 import type { UpdateOffer } from '../platform/updates';
 import { VersionDialog } from '../platform/VersionDialog';
+import { startWidgetFeed, widgetSummary } from '../platform/widget';
+import { visibleTasks } from '../calendar/visibility';
 import { AccountDialog } from '../sync/AccountDialog';
 import { ChangePasswordDialog } from '../sync/ChangePasswordDialog';
 import { LoginPage } from '../sync/LoginPage';
@@ -85,6 +87,20 @@ function Shell() {
   const [updateOffer, setUpdateOffer] = useState<UpdateOffer | null>(null);
   useEffect(() => scheduleUpdateCheck(bridge.autoCheck, setUpdateOffer), [bridge]);
   const hostPlatform = platformKind() === 'android' ? 'android' : 'desktop';
+
+  // A phone host's home-screen widget follows today's tasks; countdowns join with their store.
+  useEffect(() => {
+    if (!channel || hostPlatform !== 'android') return;
+    return startWidgetFeed({
+      channel,
+      summary: () => {
+        const today = toDateKey(new Date());
+        const tasks = visibleTasks(useTaskStore.getState().tasksByDate[today]);
+        return widgetSummary(today, tasks, null, Date.now());
+      },
+      sources: [(listener) => useTaskStore.subscribe(listener)],
+    });
+  }, [channel, hostPlatform]);
 
   const accountOpen = useUiPanels((s) => s.accountOpen);
   const reviewOpen = useUiPanels((s) => s.reviewOpen);
