@@ -1,8 +1,9 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import {
   buildUrl,
   fetchTransport,
   hostTransport,
+  routeFailureDetail,
   isNetworkFailure,
   ServiceClient,
   ServiceError,
@@ -243,12 +244,45 @@ describe('hostTransport', () => {
     expect(await transport(request)).toEqual({ status: 401, text: '{"m":1}' });
     expect(calls).toEqual([['http_fetch', request]]);
   });
-  it('turns a refusal into a failure without a response', async () => {
-    const transport = hostTransport({
-      invoke: () => Promise.reject(new Error('the native HTTP route refuses x')),
-    });
-    await expect(
-      transport({ method: 'GET', url: 'http://x', headers: {}, timeoutMs: 5 }),
-    ).rejects.toBeInstanceOf(TransportFailure);
+  it('turns a refusal into a network failure naming the address', async () => {
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    try {
+      const transport = hostTransport({
+        invoke: () => Promise.reject(new Error('the native HTTP route refuses x')),
+      });
+      const failure = await transport({
+        method: 'GET',
+        url: 'http://x/api',
+        headers: {},
+        timeoutMs: 5,
+      }).catch((e: unknown) => e);
+      expect(failure).toBeInstanceOf(TransportFailure);
+      expect((failure as TransportFailure).code).toBe('ERR_NETWORK');
+      expect((failure as TransportFailure).message).toMatch(
+        /^桌面端网络请求失败 \(http:\/\/x\/api\): the native HTTP route refuses x \| /,
+      );
+      expect(errors).toHaveBeenCalledOnce();
+    } finally {
+      errors.mockRestore();
+    }
+  });
+
+  it.each([
+    [null, 'Network Error (null)'],
+    [undefined, 'Network Error (null)'],
+    [{ code: 7 }, '{"code":7}'],
+    ['timed out', '"timed out"'],
+    [10n, '10'],
+  ])('describes a route failure of %o as %j', (failure, detail) => {
+    expect(routeFailureDetail(failure)).toBe(detail);
+  });
+
+  it('describes an error with its cause and stack', () => {
+    const error = new Error('refused', { cause: new Error('no route') });
+    error.stack = 'at here';
+    expect(routeFailureDetail(error)).toBe('refused | cause: no route | at here');
+    const plain = new Error('refused', { cause: 'offline' });
+    plain.stack = '';
+    expect(routeFailureDetail(plain)).toBe('refused | cause: offline');
   });
 });

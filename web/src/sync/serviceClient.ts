@@ -38,6 +38,7 @@ export type Transport = (request: TransportRequest) => Promise<TransportResponse
 
 /** No response at all: no connection, a refused address, or the time limit ran out. */
 export class TransportFailure extends Error {
+  readonly code = 'ERR_NETWORK';
   constructor(message: string) {
     super(message);
     this.name = 'TransportFailure';
@@ -281,7 +282,9 @@ export function hostTransport(host: HostInvoker): Transport {
         timeoutMs,
       });
     } catch (error) {
-      throw new TransportFailure(error instanceof Error ? error.message : String(error));
+      const message = `桌面端网络请求失败 (${url}): ${routeFailureDetail(error)}`;
+      console.error(message);
+      throw new TransportFailure(message);
     }
     const a = answer as { status?: unknown; body?: unknown } | null;
     if (!a || typeof a.status !== 'number') {
@@ -289,4 +292,29 @@ export function hostTransport(host: HostInvoker): Transport {
     }
     return { status: a.status, text: typeof a.body === 'string' ? a.body : '' };
   };
+}
+
+/**
+ * What a failed native route carried, for the developer console and the failure's message:
+ * an error's message, its cause and its stack; anything else as JSON, or as text when it is not
+ * JSON; "Network Error (null)" when it carried nothing.
+ */
+export function routeFailureDetail(failure: unknown): string {
+  if (failure === null || failure === undefined) return 'Network Error (null)';
+  if (failure instanceof Error) {
+    let detail = failure.message;
+    const cause: unknown = failure.cause;
+    if (cause !== undefined) {
+      detail += ` | cause: ${cause instanceof Error ? cause.message : String(cause)}`;
+    }
+    if (failure.stack) detail += ` | ${failure.stack}`;
+    return detail;
+  }
+  try {
+    const json = JSON.stringify(failure);
+    if (json !== undefined) return json;
+  } catch {
+    // A value JSON cannot carry (a cycle, a BigInt) is shown as text.
+  }
+  return String(failure);
 }
