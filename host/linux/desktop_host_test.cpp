@@ -17,6 +17,7 @@
 #include "linux/test_support.h"
 
 // Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
+#include <X11/keysym.h>
 #include <gdk/gdkx.h>
 
 namespace tessaly::host::linux_backend {
@@ -71,6 +72,23 @@ std::optional<unsigned long> wmDesktop(GtkWindow* window) {
     g_free(data);
   }
   return desktop;
+}
+
+// Whether another client holds Alt+Shift+C: our own grab of it is refused (BadAccess).
+bool altShiftCGrabbedElsewhere() {
+  GdkDisplay* display = gdk_display_get_default();
+  Display* x = gdk_x11_display_get_xdisplay(display);
+  const Window root = DefaultRootWindow(x);
+  const KeyCode key = XKeysymToKeycode(x, XK_c);
+  gdk_x11_display_error_trap_push(display);
+  XGrabKey(x, key, Mod1Mask | ShiftMask, root, False, GrabModeAsync, GrabModeAsync);
+  XSync(x, False);
+  const bool refused = gdk_x11_display_error_trap_pop(display) != 0;
+  if (!refused) {
+    XUngrabKey(x, key, Mod1Mask | ShiftMask, root);
+    XSync(x, False);
+  }
+  return refused;
 }
 
 GdkWindowState windowState(GtkWindow* window) {
@@ -399,6 +417,8 @@ TEST_F(DesktopHostTest, StartupProblemsAreOneLineEachAndTheProgramRunsOn) {
   ASSERT_TRUE(waitUntil([] {
     return run({"wmctrl", "-l"}).out.find("Tessaly") != std::string::npos;
   }));
+  // Its window can show before its hotkey is registered.
+  ASSERT_TRUE(waitUntil(altShiftCGrabbedElsewhere));
   startHost();
   EXPECT_EQ(startupErrors(),
             "默认全局热键注册失败：注册热键失败（可能被其它应用占用）：X 服务器拒绝抓取按键 "
