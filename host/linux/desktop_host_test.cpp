@@ -74,22 +74,29 @@ std::optional<unsigned long> wmDesktop(GtkWindow* window) {
   return desktop;
 }
 
-// Whether another client holds Alt+Shift+C: our own grab of it is refused (BadAccess).
-bool altShiftCGrabbedElsewhere() {
-  GdkDisplay* display = gdk_display_get_default();
-  Display* x = gdk_x11_display_get_xdisplay(display);
-  const Window root = DefaultRootWindow(x);
-  const KeyCode key = XKeysymToKeycode(x, XK_c);
-  gdk_x11_display_error_trap_push(display);
-  XGrabKey(x, key, Mod1Mask | ShiftMask, root, False, GrabModeAsync, GrabModeAsync);
-  XSync(x, False);
-  const bool refused = gdk_x11_display_error_trap_pop(display) != 0;
-  if (!refused) {
-    XUngrabKey(x, key, Mod1Mask | ShiftMask, root);
-    XSync(x, False);
+// Another X client holding Alt+Shift+C, with and without Caps Lock and Num Lock, for its life.
+class AltShiftCHeldElsewhere {
+ public:
+  AltShiftCHeldElsewhere() : x_(XOpenDisplay(nullptr)) {
+    if (x_ == nullptr) return;
+    const KeyCode key = XKeysymToKeycode(x_, XK_c);
+    for (const unsigned int locks :
+         {0u, unsigned{LockMask}, unsigned{Mod2Mask}, unsigned{LockMask | Mod2Mask}}) {
+      XGrabKey(x_, key, Mod1Mask | ShiftMask | locks, DefaultRootWindow(x_), False, GrabModeAsync,
+               GrabModeAsync);
+    }
+    XSync(x_, False);
   }
-  return refused;
-}
+  ~AltShiftCHeldElsewhere() {
+    if (x_ != nullptr) XCloseDisplay(x_);
+  }
+  AltShiftCHeldElsewhere(const AltShiftCHeldElsewhere&) = delete;
+  AltShiftCHeldElsewhere& operator=(const AltShiftCHeldElsewhere&) = delete;
+  bool held() const { return x_ != nullptr; }
+
+ private:
+  Display* x_;
+};
 
 GdkWindowState windowState(GtkWindow* window) {
   return gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(window)));
@@ -327,7 +334,10 @@ TEST_F(DesktopHostTest, TheTitleBarPinControlPinsTheWindowAndThePageIgnoresOther
   ASSERT_TRUE(click(R"(button[aria-label="钉在桌面"])"));
   ASSERT_TRUE(waitUntil(pinnedAtoms)) << ::testing::PrintToString(netWmState(gtkWindow()));
   EXPECT_TRUE(state_.windowPinned());
-  EXPECT_EQ(callOk(view(), "return document.documentElement.classList.contains('pinned');"), true);
+  // The page takes its pinned state once the command has answered.
+  ASSERT_TRUE(waitUntil([&] {
+    return callOk(view(), "return document.documentElement.classList.contains('pinned');") == true;
+  }));
 
   // The "注册" tab does not answer while pinned.
   ASSERT_TRUE(click(R"([role="tab"]:not([aria-selected="true"]))"));
@@ -412,13 +422,10 @@ TEST_F(DesktopHostTest, TheTrayMenuShowsQuickAddsAndQuitsEvenWhilePinned) {
 }
 
 TEST_F(DesktopHostTest, StartupProblemsAreOneLineEachAndTheProgramRunsOn) {
-  // Another program holds the default hotkey (here: a second copy of the program itself).
-  Background other({TESSALY_PROGRAM});
-  ASSERT_TRUE(waitUntil([] {
-    return run({"wmctrl", "-l"}).out.find("Tessaly") != std::string::npos;
-  }));
-  // Its window can show before its hotkey is registered.
-  ASSERT_TRUE(waitUntil(altShiftCGrabbedElsewhere));
+  // Another program holds the default hotkey. (A second copy of this program would not do: its
+  // page registers the hotkey again once loaded, which leaves the key free for a moment.)
+  const AltShiftCHeldElsewhere other;
+  ASSERT_TRUE(other.held());
   startHost();
   EXPECT_EQ(startupErrors(),
             "默认全局热键注册失败：注册热键失败（可能被其它应用占用）：X 服务器拒绝抓取按键 "
