@@ -40,6 +40,14 @@ test('startup: first paint of the calendar route with an empty database', async 
           });
           return true;
         };
+        // Paint entries are read as they arrive; one read after load can miss them.
+        new PerformanceObserver((list) => {
+          for (const entry of list.getEntries()) {
+            if (entry.name === 'first-contentful-paint') {
+              (window as unknown as { fcp: number }).fcp = entry.startTime;
+            }
+          }
+        }).observe({ type: 'paint', buffered: true });
         const observer = new MutationObserver(() => {
           if (seen()) observer.disconnect();
         });
