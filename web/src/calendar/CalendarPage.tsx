@@ -3,10 +3,10 @@
 //
 // The view the user chose applies only on the wide layout, while the window is not pinned to the
 // desktop and compact mode (a fixed number of weeks) is off; otherwise the month grid shows.
-import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import { addDays, addMonths, addYears, toDateKey, weekViewStart } from '../core';
 import { useDisplaySettings } from '../shell/settings';
-import { useLayout } from '../shell/ui';
+import { useLayout, useMediaQuery } from '../shell/ui';
 import { useUiPanels, type CalView } from '../shell/uiPanels';
 import type { Task } from '../store';
 import { useSyncStore } from '../sync/syncEngine';
@@ -22,19 +22,6 @@ import './calendar.css';
 
 /** Month cells switch to their compact variant below this width. */
 const COMPACT_QUERY = '(max-width: 639px)';
-
-function useMediaQuery(query: string): boolean {
-  return useSyncExternalStore(
-    (onChange) => {
-      if (typeof window === 'undefined' || !window.matchMedia) return () => {};
-      const list = window.matchMedia(query);
-      list.addEventListener('change', onChange);
-      return () => list.removeEventListener('change', onChange);
-    },
-    () => (typeof window !== 'undefined' && window.matchMedia?.(query).matches) || false,
-    () => false,
-  );
-}
 
 /** The views the switch offers. The quadrant view joins them with its own screen. */
 const VIEW_CHOICES: readonly { view: CalView; label: string }[] = [

@@ -1,4 +1,4 @@
-export { useLayout, NARROW_QUERY, type Layout } from './useLayout';
+export { useLayout, useMediaQuery, NARROW_QUERY, type Layout } from './useLayout';
 export { Modal, type ModalPlacement, type ModalProps } from './Modal';
 export { Panel, type PanelProps, type PanelSize } from './Panel';
 export { ConfirmDialog, type ConfirmDialogProps } from './ConfirmDialog';
