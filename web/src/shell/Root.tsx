@@ -14,7 +14,7 @@ import { AccountDialog } from '../sync/AccountDialog';
 import { ChangePasswordDialog } from '../sync/ChangePasswordDialog';
 import { LoginPage } from '../sync/LoginPage';
 import { CalendarPage } from '../calendar/CalendarPage';
-import { hydrateLocal, resetSession } from '../sync/syncEngine';
+import { hydrateLocal, resetSession, syncContext } from '../sync/syncEngine';
 import { autoPostpone } from '../tasks/autoPostpone';
 import { PostponeSettingsDialog } from '../tasks/PostponeSettingsDialog';
 import { ReviewPlanDialog } from '../tasks/ReviewPlanDialog';
@@ -51,6 +51,7 @@ const AVAILABLE_ENTRIES: readonly SettingsEntry[] = [...DISPLAY_SETTINGS_ENTRIES
 export const signOutResets: (() => void)[] = [() => useTaskStore.getState().reset(), resetSession];
 
 taskContext.userId = () => authStore.getState().userId;
+syncContext.service = () => serviceClient;
 
 export function Root() {
   return (
