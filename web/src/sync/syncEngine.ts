@@ -147,14 +147,21 @@ function mergeIntoStore<K extends SyncKind>(kind: K, records: readonly RecordOfK
   storeOf(kind)?.merge(records.map((r) => normalise(r)));
 }
 
-type Versioned = { readonly id: string; readonly updated_at: number; readonly deleted_at?: unknown };
+type Versioned = {
+  readonly id: string;
+  readonly updated_at: number;
+  readonly deleted_at?: unknown;
+};
 
 /**
  * Store merge of a list store: a held record newer than the incoming one stays; otherwise the
  * held one goes and, unless the incoming one is a tombstone, the incoming one joins at the end.
  * Returns the same list when nothing changed.
  */
-export function mergeRecordList<T extends Versioned>(list: readonly T[], incoming: readonly T[]): T[] {
+export function mergeRecordList<T extends Versioned>(
+  list: readonly T[],
+  incoming: readonly T[],
+): T[] {
   let out = list as T[];
   for (const record of incoming) {
     const held = out.find((r) => r.id === record.id);
@@ -173,7 +180,8 @@ export function mergeRecordsByDate<T extends Versioned & { readonly date: string
   let out = byDate as Record<string, T[]>;
   for (const record of incoming) {
     const heldDate = Object.keys(out).find((d) => out[d]!.some((r) => r.id === record.id));
-    const held = heldDate === undefined ? undefined : out[heldDate]!.find((r) => r.id === record.id);
+    const held =
+      heldDate === undefined ? undefined : out[heldDate]!.find((r) => r.id === record.id);
     if (held && held.updated_at > record.updated_at) continue;
     out = { ...out };
     if (heldDate !== undefined) {
@@ -325,6 +333,10 @@ export async function sync(): Promise<void> {
     await push();
     await pull();
     retryDelay = RETRY_START_MS;
+    // A retry still armed from an earlier failure would outlast the reset back-off and keep the
+    // next failure from being retried after the first delay.
+    if (retryTimer !== null) clearTimeout(retryTimer);
+    retryTimer = null;
   } catch (error) {
     if (statusOf(error) === 403) {
       // A refusal is not retried: it lasts until the user acts on the account.
@@ -344,7 +356,10 @@ function isWireRecord(value: unknown): value is SyncRecord & { id: string } {
   return isFieldSet(value) && typeof value.id === 'string' && value.id !== '';
 }
 
-function wireRecords<K extends SyncKind>(data: Record<string, unknown>, kind: K): RecordOfKind[K][] {
+function wireRecords<K extends SyncKind>(
+  data: Record<string, unknown>,
+  kind: K,
+): RecordOfKind[K][] {
   const list = data[KINDS[kind].wire];
   return Array.isArray(list) ? (list.filter(isWireRecord) as RecordOfKind[K][]) : [];
 }
@@ -403,7 +418,8 @@ async function applyPushAnswer(
   let requeued = false;
   for (const kind of SYNC_KINDS) {
     const sent = new Map<string, number>();
-    for (const row of batch) if (row.entity === kind) sent.set(row.record.id, row.record.updated_at);
+    for (const row of batch)
+      if (row.entity === kind) sent.set(row.record.id, row.record.updated_at);
     const keep: RecordOfKind[typeof kind][] = [];
     const requeue = new Map<string, RecordOfKind[typeof kind] | null>();
     for (const step of steps) {
@@ -579,32 +595,36 @@ async function runMigrations(userId: string): Promise<void> {
           sub_account_id: null,
         };
       });
-    await repo.putAndQueue('note', notes.map((record) => ({ record })));
+    await repo.putAndQueue(
+      'note',
+      notes.map((record) => ({ record })),
+    );
   });
 
   await once('migrated_classes', 'calendar.prototype.classes', async (data) => {
     const classes = objects(data)
       .filter(isWireRecord)
-      .map(
-        (c): ClassEntry => ({
-          id: c.id,
-          user_id: userId,
-          name: text(c.name),
-          weekday: wholeNumber(c.weekday, 1),
-          period: wholeNumber(c.period, 1),
-          start_time: text(c.startTime),
-          end_time: text(c.endTime),
-          location: text(c.location),
-          teacher: text(c.teacher),
-          color: text(c.color, '#0d9488') || '#0d9488',
-          week_pattern: 'all',
-          created_at: now,
-          updated_at: now,
-          deleted_at: null,
-          sub_account_id: null,
-        }),
-      );
-    await repo.putAndQueue('class', classes.map((record) => ({ record })));
+      .map((c): ClassEntry => ({
+        id: c.id,
+        user_id: userId,
+        name: text(c.name),
+        weekday: wholeNumber(c.weekday, 1),
+        period: wholeNumber(c.period, 1),
+        start_time: text(c.startTime),
+        end_time: text(c.endTime),
+        location: text(c.location),
+        teacher: text(c.teacher),
+        color: text(c.color, '#0d9488') || '#0d9488',
+        week_pattern: 'all',
+        created_at: now,
+        updated_at: now,
+        deleted_at: null,
+        sub_account_id: null,
+      }));
+    await repo.putAndQueue(
+      'class',
+      classes.map((record) => ({ record })),
+    );
   });
 
   await once('migrated_focus', 'calendar.pomodoro.counts', async (data) => {
@@ -636,6 +656,9 @@ async function runMigrations(userId: string): Promise<void> {
         sub_account_id: null,
       });
     }
-    await repo.putAndQueue('focus', days.map((record) => ({ record })));
+    await repo.putAndQueue(
+      'focus',
+      days.map((record) => ({ record })),
+    );
   });
 }
