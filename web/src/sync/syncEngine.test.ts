@@ -351,6 +351,22 @@ describe('pull', () => {
     expect(pulls().at(-1)!.body).toEqual({ since: 777 });
   });
 
+  it('keeps an edit made while the pull is under way', async () => {
+    const old = taskRecord('a', { content: '旧' });
+    await repo.putTask(old);
+    const mine = { ...old, content: '刚改的', updated_at: 3_000 };
+    handler = async (path, body) => {
+      if (path !== '/sync/pull') return echo(path, body);
+      await enqueueTask(mine, old);
+      const theirs = { ...old, content: '服务器', updated_at: 2_000 };
+      return { status: 200, body: { data: { tasks: [theirs], server_time: 5 } } };
+    };
+    await sync();
+    expect(await db.tasks.get('a')).toEqual(mine);
+    expect(storeTask('a')).toEqual(mine);
+    expect((await repo.pendingRows())[0]!.record).toEqual(mine);
+  });
+
   it('removes pulled tombstones from the store and keeps lastSyncAt after a failed pull', async () => {
     const t = taskRecord('a');
     handler = () => ({ status: 200, body: { data: { tasks: [t], server_time: 10 } } });
