@@ -9,6 +9,7 @@ import { taskRecord } from '../tasks/testTasks';
 import { useConflictStore } from './conflictStore';
 import { ServiceClient } from './serviceClient';
 import {
+  applyRestoredFromServer,
   enqueueHabit,
   enqueueNote,
   enqueueTask,
@@ -17,6 +18,7 @@ import {
   mergeRecordList,
   mergeRecordsByDate,
   resetSession,
+  restoreFromSnapshot,
   stopSyncTimers,
   sync,
   SYNC_REFUSED,
@@ -140,6 +142,24 @@ describe('enqueue', () => {
     vi.spyOn(db.pending, 'put').mockRejectedValueOnce(new Error('disk full'));
     await expect(enqueueTask(taskRecord('b'))).rejects.toThrow('disk full');
     expect(await db.tasks.get('b')).toBeUndefined();
+  });
+
+  it('writes a restored version back as a new change, and a service restore without queuing', async () => {
+    const gone = taskRecord('a', { deleted_at: 4_000, updated_at: 4_000 });
+    await enqueueTask(gone);
+    await repo.clearPending('task', ['a']);
+    await restoreFromSnapshot('task', taskRecord('a', { content: '早先' }));
+    const restored = { ...taskRecord('a', { content: '早先' }), updated_at: 50_000 };
+    expect(await db.tasks.get('a')).toEqual(restored);
+    expect(await repo.pendingRows()).toEqual([
+      { key: 'task:a', entity: 'task', record: restored, base: null },
+    ]);
+    expect(storeTask('a')).toEqual(restored);
+
+    const fromService = taskRecord('b', { updated_at: 60_000 });
+    await applyRestoredFromServer('task', fromService);
+    expect(storeTask('b')).toEqual(fromService);
+    expect(await repo.pendingRows()).toHaveLength(1);
   });
 
   it('gives two edits within three seconds one upload of the second with the first base', async () => {
