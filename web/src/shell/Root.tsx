@@ -11,6 +11,7 @@ import { VersionDialog } from '../platform/VersionDialog';
 import { startWidgetFeed, widgetSummary } from '../platform/widget';
 import { visibleTasks } from '../calendar/visibility';
 import { AccountDialog } from '../sync/AccountDialog';
+import { useConflictStore } from '../sync/conflictStore';
 import { ChangePasswordDialog } from '../sync/ChangePasswordDialog';
 import { LoginPage } from '../sync/LoginPage';
 import { CalendarPage } from '../calendar/CalendarPage';
@@ -58,7 +59,11 @@ export const hydrateSteps: HydrateSteps = {
 const AVAILABLE_ENTRIES: readonly SettingsEntry[] = [...DISPLAY_SETTINGS_ENTRIES, 'autoPostpone'];
 
 /** Each in-memory store's reset, run at sign-out. */
-export const signOutResets: (() => void)[] = [() => useTaskStore.getState().reset(), resetSession];
+export const signOutResets: (() => void)[] = [
+  () => useTaskStore.getState().reset(),
+  () => useConflictStore.getState().clear(),
+  resetSession,
+];
 
 taskContext.userId = () => authStore.getState().userId;
 syncContext.service = () => serviceClient;

@@ -412,7 +412,8 @@ async function applyPushAnswer(
   const uploads: PendingUpload[] = batch.map((row) => ({
     kind: row.entity,
     record: row.record,
-    base: row.base,
+    // Rows queued by older versions may lack the member; the core reads null as no base.
+    base: row.base ?? null,
   }));
   const steps = planPushAnswer(uploads, arrays, syncContext.now());
   let requeued = false;
