@@ -387,6 +387,27 @@ describe('pull', () => {
     expect((await repo.pendingRows())[0]!.record).toEqual(mine);
   });
 
+  it('writes nothing that arrives after the user signed out and another account hydrated', async () => {
+    await hydrate('A');
+    const answer = deferred<Answer>();
+    handler = (path, body) => (path === '/sync/pull' ? answer.promise : echo(path, body));
+    const cycle = sync();
+    await until(() => pulls().length === 1);
+    resetSession();
+    await hydrate('B');
+    answer.resolve({
+      status: 200,
+      body: { data: { tasks: [taskRecord('of-A')], server_time: 99 } },
+    });
+    await expect(cycle).resolves.toBeUndefined();
+    expect(await db.tasks.count()).toBe(0);
+    expect(storeTask('of-A')).toBeUndefined();
+    expect(await repo.getMeta('lastSyncAt')).toBeNull();
+    expect(useSyncStore.getState().lastSyncAt).toBe(0);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(calls).toHaveLength(1); // not retried
+  });
+
   it('removes pulled tombstones from the store and keeps lastSyncAt after a failed pull', async () => {
     const t = taskRecord('a');
     handler = () => ({ status: 200, body: { data: { tasks: [t], server_time: 10 } } });

@@ -325,19 +325,38 @@ export async function applyRestoredFromServer<K extends SyncKind>(
 
 // ---- the cycle ----
 
+/**
+ * Counts sessions. A cycle still waiting for the service when the user signs out, or when
+ * another account's hydrate empties the database, must not write what it receives afterwards:
+ * it would land in the next account's database.
+ */
+let sessionEpoch = 0;
+
+class SessionEnded extends Error {
+  constructor() {
+    super('the session ended during the cycle');
+  }
+}
+
+function stillCurrent(epoch: number): void {
+  if (epoch !== sessionEpoch) throw new SessionEnded();
+}
+
 /** One cycle: push, then pull. Returns at once while a cycle is running. */
 export async function sync(): Promise<void> {
   if (useSyncStore.getState().syncing) return;
+  const epoch = sessionEpoch;
   useSyncStore.setState({ syncing: true });
   try {
-    await push();
-    await pull();
+    await push(epoch);
+    await pull(epoch);
     retryDelay = RETRY_START_MS;
     // A retry still armed from an earlier failure would outlast the reset back-off and keep the
     // next failure from being retried after the first delay.
     if (retryTimer !== null) clearTimeout(retryTimer);
     retryTimer = null;
   } catch (error) {
+    if (error instanceof SessionEnded) return;
     if (statusOf(error) === 403) {
       // A refusal is not retried: it lasts until the user acts on the account.
       useSyncStore.setState({ syncReason: SYNC_REFUSED });
@@ -347,7 +366,8 @@ export async function sync(): Promise<void> {
     armRetryTimer();
     throw error;
   } finally {
-    useSyncStore.setState({ syncing: false });
+    // After a reset the flag belongs to the new session, which may run a cycle of its own.
+    if (epoch === sessionEpoch) useSyncStore.setState({ syncing: false });
   }
 }
 
@@ -377,7 +397,7 @@ function isRejection(value: unknown): value is RejectedRecord {
   );
 }
 
-async function push(): Promise<void> {
+async function push(epoch: number): Promise<void> {
   const rows = await syncContext.repository().pendingRows();
   const rejected: RejectedRecord[] = [];
   for (let start = 0; start < rows.length; start += PUSH_BATCH) {
@@ -396,8 +416,9 @@ async function push(): Promise<void> {
         }))
       : [];
     rejected.push(...refused);
-    await applyPushAnswer(batch, answer, refused);
+    await applyPushAnswer(batch, answer, refused, epoch);
   }
+  stillCurrent(epoch);
   useSyncStore.setState({ rejected });
 }
 
@@ -405,6 +426,7 @@ async function applyPushAnswer(
   batch: readonly PendingChange[],
   answer: Record<string, unknown>,
   refused: readonly RejectedRecord[],
+  epoch: number,
 ): Promise<void> {
   const repo = syncContext.repository();
   const arrays: PushAnswer = {};
@@ -418,6 +440,7 @@ async function applyPushAnswer(
   const steps = planPushAnswer(uploads, arrays, syncContext.now());
   let requeued = false;
   for (const kind of SYNC_KINDS) {
+    stillCurrent(epoch);
     const sent = new Map<string, number>();
     for (const row of batch)
       if (row.entity === kind) sent.set(row.record.id, row.record.updated_at);
@@ -432,6 +455,7 @@ async function applyPushAnswer(
       if (step.conflict) useConflictStore.getState().push(step.conflict);
     }
     const written = await repo.putIncoming(kind, keep, { sent, requeue });
+    stillCurrent(epoch);
     mergeIntoStore(kind, written);
     if (written.some((r) => requeue.has(r.id))) requeued = true;
     // A refused record keeps its row: it was not stored, so clearing it would lose the change.
@@ -441,7 +465,7 @@ async function applyPushAnswer(
   if (requeued) armChangeTimer();
 }
 
-async function pull(): Promise<void> {
+async function pull(epoch: number): Promise<void> {
   const repo = syncContext.repository();
   const pendingIds = new Set((await repo.pendingRows()).map((row) => row.record.id));
   const { lastSyncAt } = useSyncStore.getState();
@@ -453,11 +477,14 @@ async function pull(): Promise<void> {
   for (const kind of SYNC_KINDS) {
     // A local change not yet uploaded wins until the next push.
     const incoming = wireRecords(answer, kind).filter((r) => !pendingIds.has(r.id));
+    stillCurrent(epoch);
     written.set(kind, await repo.putIncoming(kind, incoming));
   }
+  stillCurrent(epoch);
   for (const kind of SYNC_KINDS) {
     mergeIntoStore(kind, (written.get(kind) ?? []) as RecordOfKind[typeof kind][]);
   }
+  stillCurrent(epoch);
   await repo.setMeta('lastSyncAt', String(answer.server_time));
   useSyncStore.setState({ lastSyncAt: answer.server_time });
 }
@@ -473,6 +500,7 @@ export async function hydrate(userId: string): Promise<void> {
   const repo = syncContext.repository();
   const owner = await repo.getMeta('auth_user_id');
   if (owner && owner !== userId) {
+    sessionEpoch++;
     await repo.clearAll();
     useConflictStore.getState().clear();
   }
@@ -498,6 +526,7 @@ export const HYDRATED_MARK = 'tessaly:hydrated';
 
 /** Sign-out: not synchronised, not syncing, no banner; the local database is untouched. */
 export function resetSession(): void {
+  sessionEpoch++;
   useSyncStore.setState({ lastSyncAt: 0, syncing: false, syncReason: '', rejected: [] });
 }
 
