@@ -484,7 +484,6 @@ async function pull(epoch: number): Promise<void> {
   for (const kind of SYNC_KINDS) {
     mergeIntoStore(kind, (written.get(kind) ?? []) as RecordOfKind[typeof kind][]);
   }
-  stillCurrent(epoch);
   await repo.setMeta('lastSyncAt', String(answer.server_time));
   useSyncStore.setState({ lastSyncAt: answer.server_time });
 }
