@@ -11,10 +11,20 @@ import { VersionDialog } from '../platform/VersionDialog';
 import { startWidgetFeed, widgetSummary } from '../platform/widget';
 import { visibleTasks } from '../calendar/visibility';
 import { AccountDialog } from '../sync/AccountDialog';
+import { useConflictStore } from '../sync/conflictStore';
 import { ChangePasswordDialog } from '../sync/ChangePasswordDialog';
 import { LoginPage } from '../sync/LoginPage';
 import { CalendarPage } from '../calendar/CalendarPage';
-import { hydrateLocal, resetSession } from '../sync/syncEngine';
+import { fetchPublicSettings, type PublicSettings } from '../sync/publicSettings';
+import { serviceBaseUrl } from '../sync/serviceBase';
+import {
+  ensureSnapshotSubscription,
+  hydrateLocal,
+  resetSession,
+  startPeriodicSync,
+  sync,
+  syncContext,
+} from '../sync/syncEngine';
 import { autoPostpone } from '../tasks/autoPostpone';
 import { PostponeSettingsDialog } from '../tasks/PostponeSettingsDialog';
 import { ReviewPlanDialog } from '../tasks/ReviewPlanDialog';
@@ -40,6 +50,7 @@ import './root.css';
 export const hydrateSteps: HydrateSteps = {
   hydrate: [hydrateLocal],
   afterHydrate: [
+    () => sync(),
     () => autoPostpone(Date.now(), useDisplaySettings.getState().settings.autoPostpone),
   ],
 };
@@ -48,9 +59,17 @@ export const hydrateSteps: HydrateSteps = {
 const AVAILABLE_ENTRIES: readonly SettingsEntry[] = [...DISPLAY_SETTINGS_ENTRIES, 'autoPostpone'];
 
 /** Each in-memory store's reset, run at sign-out. */
-export const signOutResets: (() => void)[] = [() => useTaskStore.getState().reset(), resetSession];
+export const signOutResets: (() => void)[] = [
+  () => useTaskStore.getState().reset(),
+  () => useConflictStore.getState().clear(),
+  resetSession,
+];
 
 taskContext.userId = () => authStore.getState().userId;
+syncContext.service = () => serviceClient;
+
+/** The service's public settings, read once per start. */
+let publicSettings: Promise<PublicSettings> | null = null;
 
 export function Root() {
   return (
@@ -110,6 +129,22 @@ function Shell() {
   useEffect(() => {
     if (userId) void hydrateUser(userId, hydrateSteps);
   }, [userId]);
+
+  // The connectivity listeners from the start; the periodic synchronisation while signed in.
+  useEffect(() => {
+    ensureSnapshotSubscription();
+    if (!signedIn) return;
+    let stop: (() => void) | null = null;
+    let ended = false;
+    publicSettings ??= fetchPublicSettings(serviceBaseUrl());
+    void publicSettings.then(({ pollIntervalSeconds }) => {
+      if (!ended) stop = startPeriodicSync(pollIntervalSeconds * 1_000);
+    });
+    return () => {
+      ended = true;
+      stop?.();
+    };
+  }, [signedIn]);
 
   // The desktop host learns the close and hotkey preferences and sends "quick-add".
   useEffect(() => {

@@ -409,6 +409,46 @@ describe('pending-change queue', () => {
     await repo.clearPending('task', ['a', 'c', 'missing']);
     expect((await repo.pendingRows()).map((r) => r.key)).toEqual(['note:a', 'task:b']);
   });
+
+  it('stores a record with its pending row or neither', async () => {
+    await repo.putAndQueue('task', [{ record: v('1'), previous: v('0') }, { record: task('b') }]);
+    expect(await db.tasks.count()).toBe(2);
+    expect((await repo.pendingRows()).map((r) => [r.key, r.base])).toEqual([
+      ['task:a', v('0')],
+      ['task:b', null],
+    ]);
+    vi.spyOn(db.pending, 'put').mockRejectedValueOnce(new Error('quota'));
+    await expect(repo.putAndQueue('task', [{ record: task('c') }])).rejects.toThrow('quota');
+    expect(await db.tasks.get('c')).toBeUndefined();
+  });
+
+  it('writes incoming versions around queued changes and clears acknowledged rows', async () => {
+    const sent = task('a', { updated_at: 2_000 });
+    await repo.putAndQueue('task', [
+      { record: sent },
+      { record: task('b', { updated_at: 3_000 }) },
+    ]);
+    const incoming = [
+      task('a', { content: '服务器' }),
+      task('b', { content: '服务器' }),
+      task('c'),
+    ];
+    // A pull leaves every queued record alone.
+    expect((await repo.putIncoming('task', incoming)).map((r) => r.id)).toEqual(['c']);
+    // An answer to an upload replaces what was sent, not what changed since.
+    const acked = new Map([
+      ['a', 2_000],
+      ['b', 2_000],
+    ]);
+    const requeue = new Map([['a', v('0')]]);
+    const written = await repo.putIncoming('task', incoming, { sent: acked, requeue });
+    expect(written.map((r) => r.id)).toEqual(['a', 'c']);
+    expect(await db.tasks.get('a')).toMatchObject({ content: '服务器' });
+    expect(await db.tasks.get('b')).toMatchObject({ content: '任务 b' });
+    await repo.acknowledgePending('task', acked);
+    // "a" was queued again by the answer with an older time than sent: still acknowledged.
+    expect((await repo.pendingRows()).map((r) => r.key)).toEqual(['task:b']);
+  });
 });
 
 describe('meta, workspaces, timetable configuration and pictures', () => {

@@ -281,6 +281,84 @@ export class LocalRepository {
     await this.db.pending.bulkDelete(ids.map((id) => recordKey(entity, id)));
   }
 
+  /**
+   * Writes records and queues each one in a single transaction, so a record is never stored
+   * without its pending row (a crash in between would otherwise leave a change that is never
+   * uploaded). `previous` names each record's base as for `enqueuePending`.
+   */
+  async putAndQueue<K extends SyncKind>(
+    kind: K,
+    entries: readonly { record: RecordOfKind[K]; previous?: RecordOfKind[K] | null }[],
+  ): Promise<void> {
+    if (entries.length === 0) return;
+    const tables = [this.table(kind), this.db.snapshots, this.db.pending];
+    await this.db.transaction('rw', tables, async () => {
+      await this.putRecords(
+        kind,
+        entries.map((e) => e.record),
+      );
+      for (const { record, previous } of entries) {
+        await this.enqueuePending(kind, record, previous ?? null);
+      }
+    });
+  }
+
+  /**
+   * Writes versions that arrived from the service, except where a local change not covered by
+   * them is still queued: with `sent` (a push answer) a row whose record is newer than the
+   * version sent for it, without it (a pull) any queued row of the record. The versions listed in
+   * `requeue` are queued again with the given base. Reading the queue and writing form one
+   * transaction, so an edit made meanwhile is never overwritten. Resolves to the records
+   * written.
+   */
+  async putIncoming<K extends SyncKind>(
+    kind: K,
+    records: readonly RecordOfKind[K][],
+    options: {
+      sent?: ReadonlyMap<string, number>;
+      requeue?: ReadonlyMap<string, RecordOfKind[K] | null>;
+    } = {},
+  ): Promise<RecordOfKind[K][]> {
+    if (records.length === 0) return [];
+    const { sent, requeue } = options;
+    const tables = [this.table(kind), this.db.snapshots, this.db.pending];
+    return this.db.transaction('rw', tables, async () => {
+      const rows = await this.db.pending.bulkGet(records.map((r) => recordKey(kind, r.id)));
+      const accepted = records.filter((record, i) => {
+        const row = rows[i];
+        if (!row) return true;
+        if (!sent) return false;
+        const at = sent.get(record.id);
+        return at !== undefined && row.record.updated_at <= at;
+      });
+      await this.putRecords(kind, accepted);
+      for (const record of accepted) {
+        if (requeue?.has(record.id)) {
+          await this.enqueuePending(kind, record, requeue.get(record.id) ?? null);
+        }
+      }
+      return accepted;
+    });
+  }
+
+  /**
+   * Clears the rows of an upload the service has answered: a row goes when its record was sent
+   * with an `updated_at` at least that of the row's current record. A row changed after it was
+   * sent stays for the next upload. Reading and deleting form one transaction.
+   */
+  async acknowledgePending(entity: SyncKind, sent: ReadonlyMap<string, number>): Promise<void> {
+    if (sent.size === 0) return;
+    await this.db.transaction('rw', this.db.pending, async () => {
+      const keys = [...sent.keys()].map((id) => recordKey(entity, id));
+      const rows = await this.db.pending.bulkGet(keys);
+      const done = rows
+        .filter((row) => row !== undefined)
+        .filter((row) => row.record.updated_at <= (sent.get(row.record.id) ?? -Infinity))
+        .map((row) => row.key);
+      if (done.length > 0) await this.db.pending.bulkDelete(done);
+    });
+  }
+
   // ---- meta ----
 
   async getMeta(key: string): Promise<string | null> {
