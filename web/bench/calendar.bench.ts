@@ -4,7 +4,7 @@
 import { expect, test, type Page } from '@playwright/test';
 import { taskRecord } from '../src/tasks/testTasks';
 import { injectStore } from '../e2e/support/bundle';
-import { SAVED_USER_ID, withSavedSession } from '../e2e/support/session';
+import { withSavedSession } from '../e2e/support/session';
 
 const COUNT = 10_000;
 const RELOADS = 5;
@@ -39,7 +39,7 @@ async function watchFirstPaint(page: Page) {
 test('calendar: month view with 10,000 tasks', async ({ page }) => {
   test.setTimeout(300_000);
   await page.setViewportSize({ width: 1440, height: 900 });
-  await withSavedSession(page);
+  const { userId } = await withSavedSession(page);
   await page.goto('/');
   await expect(page.getByRole('button', { name: '今天' })).toBeVisible();
   const today = await page.evaluate(() => {
@@ -55,7 +55,7 @@ test('calendar: month view with 10,000 tasks', async ({ page }) => {
     const d = new Date(start);
     d.setDate(d.getDate() + (i % 365));
     return taskRecord(`00000000-0000-4000-8000-${String(i).padStart(12, '0')}`, {
-      user_id: SAVED_USER_ID,
+      user_id: userId,
       date: `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`,
       content: `基准任务 ${i}：整理本周的会议纪要`,
       completed: i % 4 === 0,
@@ -74,7 +74,7 @@ test('calendar: month view with 10,000 tasks', async ({ page }) => {
       await repo.setMeta('lastSyncAt', String(Date.now()));
       await repo.putTasks(records);
     },
-    { records: tasks, userId: SAVED_USER_ID },
+    { records: tasks, userId },
   );
 
   await watchFirstPaint(page);

@@ -2,28 +2,23 @@
 // start to the first contentful paint, and to the first frame that shows the calendar route's
 // content. Prints its figures; it asserts nothing about speed.
 import { test } from '@playwright/test';
+import { registerAccount } from '../e2e/support/session';
 
 const ROUNDS = 7;
 // The calendar route's month grid: the real one, or its placeholder while the first pull is due.
 const CALENDAR_CONTENT = '.root__content .cal-month';
-
-/** A saved session, as sign-in leaves it; no request is needed to paint with it. */
-const SESSION = JSON.stringify({
-  userId: '00000000-0000-4000-8000-00000000bench',
-  username: 'bench',
-  email: 'bench@example.cn',
-  role: 'user',
-  deviceId: 'bench-device',
-  accessToken: 'bench-access-token',
-  refreshToken: 'bench-refresh-token',
-});
 
 const median = (values: number[]) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)]!;
 };
 
-test('startup: first paint of the calendar route with an empty database', async ({ browser }) => {
+test('startup: first paint of the calendar route with an empty database', async ({
+  browser,
+  request,
+}) => {
+  // A real account's saved session, as sign-in leaves it; no request is needed to paint with it.
+  const SESSION = JSON.stringify({ ...(await registerAccount(request)), role: 'user' });
   const paints: number[] = [];
   const routes: number[] = [];
   for (let round = 0; round < ROUNDS; round++) {

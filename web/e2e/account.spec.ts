@@ -1,17 +1,5 @@
-import { execFileSync } from 'node:child_process';
-import { readdirSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { expect, test, type Page } from '@playwright/test';
-import { e2eDataDir } from './support/server';
-
-/** The answer of the captcha the page shows, read from the service's own database. */
-function captchaAnswer(): number {
-  const out = execFileSync('sqlite3', [
-    join(e2eDataDir, 'tessaly.db'),
-    'SELECT answer_x FROM captchas WHERE tried_at IS NULL ORDER BY created_at DESC LIMIT 1',
-  ]);
-  return Number(out.toString().trim());
-}
+import { captchaAnswer, mailedCode } from './support/server';
 
 /** Drags the slider by hand to `x` canvas units (the answer when not given). */
 async function dragCaptcha(page: Page, x?: number) {
@@ -28,19 +16,6 @@ async function dragCaptcha(page: Page, x?: number) {
   await page.mouse.down();
   await page.mouse.move(startX + (target / range) * travel, y, { steps: 12 });
   await page.mouse.up();
-}
-
-/** The newest code mailed to an address, from the service's outbox. */
-function mailedCode(email: string): string {
-  const outbox = join(e2eDataDir, 'outbox');
-  const mails = readdirSync(outbox)
-    .sort()
-    .reverse()
-    .map((f) => readFileSync(join(outbox, f), 'utf8'))
-    .filter((m) => m.includes(`To: <${email}>`));
-  const code = /验证码是：(\d{6})/.exec(mails[0] ?? '')?.[1];
-  if (!code) throw new Error(`no code mailed to ${email}`);
-  return code;
 }
 
 /** Registers a fresh account on the sign-in page and lands on the calendar; returns its address. */

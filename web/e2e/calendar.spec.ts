@@ -5,7 +5,7 @@ import { expect, test, type Page } from '@playwright/test';
 import type { Task } from '../src/store';
 import { taskRecord } from '../src/tasks/testTasks';
 import { injectStore } from './support/bundle';
-import { SAVED_USER_ID, withSavedSession } from './support/session';
+import { withSavedSession } from './support/session';
 
 /** Today's local date key in the page. */
 async function todayKey(page: Page): Promise<string> {
@@ -22,7 +22,7 @@ async function todayKey(page: Page): Promise<string> {
  */
 async function openWith(page: Page, tasks: (today: string) => Task[]): Promise<string> {
   await page.setViewportSize({ width: 1280, height: 860 });
-  await withSavedSession(page);
+  const { userId } = await withSavedSession(page);
   await page.goto('/');
   await expect(page.getByRole('button', { name: '今天' })).toBeVisible();
   const today = await todayKey(page);
@@ -34,7 +34,7 @@ async function openWith(page: Page, tasks: (today: string) => Task[]): Promise<s
       await repo.setMeta('lastSyncAt', String(Date.now()));
       await repo.putTasks(records);
     },
-    { records: tasks(today).map((t) => ({ ...t, user_id: SAVED_USER_ID })), userId: SAVED_USER_ID },
+    { records: tasks(today).map((t) => ({ ...t, user_id: userId })), userId },
   );
   await page.reload();
   return today;

@@ -5,12 +5,14 @@ import { expect, test, type Page } from '@playwright/test';
 import type { Task } from '../src/store';
 import { taskRecord, WORDS_REVIEW_PLAN } from '../src/tasks/testTasks';
 import { injectStore } from './support/bundle';
-import { SAVED_USER_ID, withSavedSession } from './support/session';
+import { withSavedSession } from './support/session';
+
+let userId = '';
 
 /** Signed in from a saved session, as a device that has synchronised before; returns today. */
 async function signedIn(page: Page, width: number): Promise<string> {
   await page.setViewportSize({ width, height: 860 });
-  await withSavedSession(page);
+  ({ userId } = await withSavedSession(page));
   await page.goto('/');
   await expect(page.getByRole('button', { name: '今天' })).toBeVisible();
   await injectStore(page);
@@ -18,7 +20,7 @@ async function signedIn(page: Page, width: number): Promise<string> {
     const repo = window.TessalyStore.localRepository();
     await repo.setMeta('auth_user_id', userId);
     await repo.setMeta('lastSyncAt', String(Date.now()));
-  }, SAVED_USER_ID);
+  }, userId);
   await page.reload();
   return page.evaluate(() => {
     const d = new Date();
@@ -125,7 +127,7 @@ test('a start-up moves a missed daily task of yesterday to today', async ({ page
       await repo.putTasks([record]);
     },
     {
-      record: taskRecord('daily', { date: yesterday, recurrence: 'daily', user_id: SAVED_USER_ID }),
+      record: taskRecord('daily', { date: yesterday, recurrence: 'daily', user_id: userId }),
     },
   );
   await page.reload();

@@ -1,7 +1,33 @@
 // Where the end-to-end run's own tessaly-server listens and keeps its data; the Playwright
 // configuration starts it, and tests read its database and mail outbox as an operator would.
+import { execFileSync } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 export const e2ePort = Number(process.env.TESSALY_E2E_PORT ?? 8797);
 export const e2eDataDir = join(tmpdir(), `tessaly-e2e-${e2ePort}`);
+
+/** The answer of a captcha challenge (the newest untried one when no id is given). */
+export function captchaAnswer(id?: string): number {
+  if (id !== undefined && !/^[\w-]+$/.test(id)) throw new Error(`unexpected captcha id ${id}`);
+  const where = id === undefined ? 'tried_at IS NULL' : `id = '${id}'`;
+  const out = execFileSync('sqlite3', [
+    join(e2eDataDir, 'tessaly.db'),
+    `SELECT answer_x FROM captchas WHERE ${where} ORDER BY created_at DESC LIMIT 1`,
+  ]);
+  return Number(out.toString().trim());
+}
+
+/** The newest code mailed to an address, from the service's outbox. */
+export function mailedCode(email: string): string {
+  const outbox = join(e2eDataDir, 'outbox');
+  const mails = readdirSync(outbox)
+    .sort()
+    .reverse()
+    .map((f) => readFileSync(join(outbox, f), 'utf8'))
+    .filter((m) => m.includes(`To: <${email}>`));
+  const code = /验证码是：(\d{6})/.exec(mails[0] ?? '')?.[1];
+  if (!code) throw new Error(`no code mailed to ${email}`);
+  return code;
+}

@@ -95,7 +95,7 @@ describe('adding', () => {
     const { input } = open();
     fireEvent.change(input, { target: { value: '   ' } });
     expect(screen.getByRole('button', { name: '添加' })).toHaveProperty('disabled', true);
-    vi.spyOn(db.repo, 'putTask').mockRejectedValueOnce(new Error('disk full'));
+    vi.spyOn(db.repo, 'putAndQueue').mockRejectedValueOnce(new Error('disk full'));
     fireEvent.change(input, { target: { value: '买菜' } });
     fireEvent.keyDown(input, { key: 'Enter' });
     expect(await screen.findByRole('alert')).toHaveProperty('textContent', '请求失败，请重试');
@@ -191,7 +191,7 @@ describe('list, editing and batch actions', () => {
     expect(within(row('读书')).getByText('已完成')).toBeTruthy();
 
     fireEvent.click(within(row('早会')).getByRole('button', { name: '修改任务' }));
-    const put = vi.spyOn(db.repo, 'putTask');
+    const put = vi.spyOn(db.repo, 'putAndQueue');
     fireEvent.click(screen.getByRole('button', { name: '保存' }));
     await waitFor(() => expect(screen.queryByLabelText('修改任务内容')).toBeNull());
     expect(put).not.toHaveBeenCalled();

@@ -56,9 +56,11 @@ describe('ReviewPlanDialog', () => {
 
   it('stops at a failure, keeps the tasks made so far and shows the error', async () => {
     const onClose = open();
-    const put = db.repo.putTask.bind(db.repo);
+    const put = db.repo.putAndQueue.bind(db.repo);
     let writes = 0;
-    db.repo.putTask = (t) => (++writes === 3 ? Promise.reject(new Error('x')) : put(t));
+    vi.spyOn(db.repo, 'putAndQueue').mockImplementation((kind, rows) =>
+      ++writes === 3 ? Promise.reject(new Error('x')) : put(kind, rows),
+    );
     fireEvent.change(screen.getByLabelText('知识点名称'), { target: { value: '单词' } });
     fireEvent.click(generate());
     fireEvent.click(

@@ -1,5 +1,5 @@
 // The day's postponing over the real task store and a fake-indexeddb database.
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { initCoreForTests } from '../core/testCases';
 import type { Task } from '../store';
 import { autoPostpone, LAST_POSTPONE_KEY } from './autoPostpone';
@@ -79,7 +79,7 @@ describe('autoPostpone', () => {
 
     await db.repo.setMeta(LAST_POSTPONE_KEY, '2025-03-12');
     await seed([taskRecord('daily-open', { date: '2025-03-12', recurrence: 'daily' })]);
-    db.repo.putTask = () => Promise.reject(new Error('disk full'));
+    vi.spyOn(db.repo, 'putAndQueue').mockRejectedValue(new Error('disk full'));
     await expect(autoPostpone(NOW, false)).rejects.toThrow('disk full');
     expect(await db.repo.getMeta(LAST_POSTPONE_KEY)).toBe('2025-03-12');
     // The store keeps what was applied.
