@@ -51,7 +51,10 @@ std::vector<PushStep> planPushAnswer(std::span<const PendingUpload> batch, const
       const PendingUpload& mine = *row->second;
       const Json* base = mine.base.is_object() ? &mine.base : nullptr;
       MergeResult m = mergeRecords(kind, base, mine.record, theirs);
-      PushStep step{kind, nullptr, m.changed, mine.base, std::nullopt};
+      // A merged version goes up again as an edit of the version it merged: the service turns
+      // down an upload whose base is older than what it stores, so naming the old base would have
+      // the merge refused at every push.
+      PushStep step{kind, nullptr, m.changed, theirs, std::nullopt};
       if (m.changed) m.merged["updated_at"] = newVersionTime(theirs, nowMs);
       step.keep = m.changed ? m.merged : theirs;
       if (!m.conflicts.empty()) {

@@ -42,7 +42,7 @@ struct PushStep {
   RecordKind kind;
   Json keep;             // written locally and merged into the store
   bool requeue = false;  // queue `keep` again with `base` as its previous version
-  Json base;
+  Json base;             // the service's version that `keep` was merged from
   std::optional<ConflictEntry> conflict;
 };
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <set>
 
 #include "api/service_error.h"
@@ -118,6 +119,21 @@ std::string RecordStore::push(const std::string& userId, const Json& body) {
   if (total > kMaxPushRecords)
     throw ServiceError(400, "too_many_records", "单次同步最多 500 条记录",
                        {{"limit", kMaxPushRecords}});
+  const Json* bases = nullptr;
+  if (const auto it = body.find("bases"); it != body.end() && !it->is_null()) {
+    if (!it->is_object())
+      throw ServiceError(400, "invalid_field", "字段 bases 的类型不正确", {{"field", "bases"}});
+    bases = &*it;
+  }
+  // The `updated_at` of the version an upload was edited from, when the device named one.
+  const auto baseOf = [&](RecordKind kind, const std::string& id) -> std::optional<std::int64_t> {
+    if (!bases) return std::nullopt;
+    const auto perKind = bases->find(std::string(wireArrayName(kind)));
+    if (perKind == bases->end() || !perKind->is_object()) return std::nullopt;
+    const auto at = perKind->find(id);
+    if (at == perKind->end() || !isWholeNumber(*at)) return std::nullopt;
+    return at->get<std::int64_t>();
+  };
 
   KindLists answer;
   Json rejected = Json::array();
@@ -163,7 +179,10 @@ std::string RecordStore::push(const std::string& userId, const Json& body) {
           continue;
         }
         const auto updatedAt = record["updated_at"].get<std::int64_t>();
-        if (stored && updatedAt <= stored->updatedAt) {
+        // An edit of a version older than the stored one would undo changes its device never
+        // saw, however new it is: the stored version stays and the device merges.
+        const auto base = baseOf(kind, id);
+        if (stored && (updatedAt <= stored->updatedAt || (base && *base < stored->updatedAt))) {
           answer.add(kind, stored->body);
           continue;
         }

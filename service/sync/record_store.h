@@ -8,6 +8,13 @@
 // accepted record, the version that is stored now, so the device's field merge sees what it had
 // not seen and sends its own unseen edits in the next cycle.
 //
+// An upload may name the version it was edited from in `bases` ({"tasks": {id: updated_at}},
+// by wire array name). When that version is older than the stored one, another device's change
+// came in between: the upload does not replace it whatever its time, so two devices that edit
+// different fields of one record both keep their change (the second one merges). An upload
+// without a base (a new record, a restore, a conflict the user settled with their own version)
+// follows the newer-wins rule alone.
+//
 // Pull: the records of the account's scopes whose change clock value lies after `since`, and the
 // clock value `server_time` to send as `since` next time (see sync/change_log.h).
 #pragma once

@@ -114,6 +114,32 @@ TEST_P(SyncApi, TheNewerVersionWinsAndAStaleUploadGetsTheStoredOneBack) {
   EXPECT_EQ(items[0]["created_at"], clock_.nowMs());
 }
 
+TEST_P(SyncApi, AnEditOfAVersionOlderThanTheStoredOneDoesNotReplaceIt) {
+  ok(push(alice_, {{"tasks", Json::array({task("t1", "甲", 1000, alice_)})}}));
+  // Another device edited version 1000 into 2000.
+  const Json other = task("t1", "乙", 2000, alice_);
+  ok(push(alice_, {{"tasks", Json::array({other})}, {"bases", {{"tasks", {{"t1", 1000}}}}}}));
+  // This device also edited version 1000, later: however new, its upload leaves 2000 in place.
+  Json mine = task("t1", "甲", 5000, alice_);
+  mine["completed"] = true;
+  const Json stale = {{"tasks", Json::array({mine})}, {"bases", {{"tasks", {{"t1", 1000}}}}}};
+  EXPECT_EQ(ok(push(alice_, stale))["tasks"], Json::array({other}));
+  // Its merge, based on what the service holds, goes in; so does an upload naming no base, or a
+  // base the service has not seen (its own earlier version that never arrived).
+  for (const auto& [at, bases] : std::vector<std::pair<std::int64_t, Json>>{
+           {6000, {{"tasks", {{"t1", 2000}}}}},
+           {7000, Json::object()},
+           {8000, {{"tasks", {{"t1", 7500}}}, {"notes", {{"t1", 1}}}}}}) {
+    Json next = task("t1", "乙", at, alice_);
+    next["completed"] = true;
+    EXPECT_EQ(ok(push(alice_, {{"tasks", Json::array({next})}, {"bases", bases}}))["tasks"],
+              Json::array({next}));
+  }
+  EXPECT_EQ(failure(push(alice_, {{"tasks", Json::array()}, {"bases", Json::array()}}), 400,
+                    "invalid_field"),
+            "字段 bases 的类型不正确");
+}
+
 TEST_P(SyncApi, TombstonesAreStoredPulledAndKeepTheDeletedVersionInHistory) {
   ok(push(alice_,
           {{"reminders",

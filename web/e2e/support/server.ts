@@ -9,19 +9,19 @@ export const e2ePort = Number(process.env.TESSALY_E2E_PORT ?? 8797);
 export const e2eDataDir = join(tmpdir(), `tessaly-e2e-${e2ePort}`);
 
 /** The answer of a captcha challenge (the newest untried one when no id is given). */
-export function captchaAnswer(id?: string): number {
+export function captchaAnswer(id?: string, dataDir = e2eDataDir): number {
   if (id !== undefined && !/^[\w-]+$/.test(id)) throw new Error(`unexpected captcha id ${id}`);
   const where = id === undefined ? 'tried_at IS NULL' : `id = '${id}'`;
   const out = execFileSync('sqlite3', [
-    join(e2eDataDir, 'tessaly.db'),
+    join(dataDir, 'tessaly.db'),
     `SELECT answer_x FROM captchas WHERE ${where} ORDER BY created_at DESC LIMIT 1`,
   ]);
   return Number(out.toString().trim());
 }
 
 /** The newest code mailed to an address, from the service's outbox. */
-export function mailedCode(email: string): string {
-  const outbox = join(e2eDataDir, 'outbox');
+export function mailedCode(email: string, dataDir = e2eDataDir): string {
+  const outbox = join(dataDir, 'outbox');
   const mails = readdirSync(outbox)
     .sort()
     .reverse()

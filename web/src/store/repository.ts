@@ -120,6 +120,11 @@ export class LocalRepository {
     return this.putRecords(kind, [record]);
   }
 
+  /** The stored version of one record, tombstones included, or null. */
+  async getRecord<K extends SyncKind>(kind: K, id: string): Promise<RecordOfKind[K] | null> {
+    return ((await this.table(kind).get(id)) as RecordOfKind[K] | undefined) ?? null;
+  }
+
   async allRecords<K extends SyncKind>(kind: K): Promise<RecordOfKind[K][]> {
     return this.live(kind, await this.table(kind).toArray());
   }
@@ -333,9 +338,16 @@ export class LocalRepository {
       });
       await this.putRecords(kind, accepted);
       for (const record of accepted) {
-        if (requeue?.has(record.id)) {
-          await this.enqueuePending(kind, record, requeue.get(record.id) ?? null);
-        }
+        if (!requeue?.has(record.id)) continue;
+        // A merged version is an edit of the service's version it merged, whatever base the
+        // row it replaces had.
+        const base = requeue.get(record.id) ?? null;
+        await this.db.pending.put({
+          key: recordKey(kind, record.id),
+          entity: kind,
+          record,
+          base,
+        } as PendingChange);
       }
       return accepted;
     });
@@ -344,17 +356,31 @@ export class LocalRepository {
   /**
    * Clears the rows of an upload the service has answered: a row goes when its record was sent
    * with an `updated_at` at least that of the row's current record. A row changed after it was
-   * sent stays for the next upload. Reading and deleting form one transaction.
+   * sent stays for the next upload; when the service stored what was sent (`stored`), that row
+   * is now an edit of the stored version and takes it as its base. Reading and writing form one
+   * transaction.
    */
-  async acknowledgePending(entity: SyncKind, sent: ReadonlyMap<string, number>): Promise<void> {
+  async acknowledgePending<K extends SyncKind>(
+    entity: K,
+    sent: ReadonlyMap<string, number>,
+    stored: ReadonlyMap<string, RecordOfKind[K]> = new Map(),
+  ): Promise<void> {
     if (sent.size === 0) return;
     await this.db.transaction('rw', this.db.pending, async () => {
       const keys = [...sent.keys()].map((id) => recordKey(entity, id));
-      const rows = await this.db.pending.bulkGet(keys);
-      const done = rows
-        .filter((row) => row !== undefined)
-        .filter((row) => row.record.updated_at <= (sent.get(row.record.id) ?? -Infinity))
-        .map((row) => row.key);
+      const rows = (await this.db.pending.bulkGet(keys)).filter((row) => row !== undefined);
+      const done: string[] = [];
+      for (const row of rows) {
+        const at = sent.get(row.record.id) ?? -Infinity;
+        if (row.record.updated_at <= at) {
+          done.push(row.key);
+          continue;
+        }
+        const version = stored.get(row.record.id);
+        if (version && version.updated_at === at) {
+          await this.db.pending.put({ ...row, base: version } as PendingChange);
+        }
+      }
       if (done.length > 0) await this.db.pending.bulkDelete(done);
     });
   }

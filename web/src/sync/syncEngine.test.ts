@@ -151,8 +151,9 @@ describe('enqueue', () => {
     await restoreFromSnapshot('task', taskRecord('a', { content: '早先' }));
     const restored = { ...taskRecord('a', { content: '早先' }), updated_at: 50_000 };
     expect(await db.tasks.get('a')).toEqual(restored);
+    // Based on the tombstone it replaces here, so the service keeps a newer version it holds.
     expect(await repo.pendingRows()).toEqual([
-      { key: 'task:a', entity: 'task', record: restored, base: null },
+      { key: 'task:a', entity: 'task', record: restored, base: gone },
     ]);
     expect(storeTask('a')).toEqual(restored);
 
@@ -176,7 +177,9 @@ describe('enqueue', () => {
     await cycleDone(2);
     expect(pushes()).toHaveLength(1);
     expect(sentTasks(0)).toEqual([v2]);
-    expect(Object.keys(pushes()[0]!.body)).toEqual(WIRE);
+    expect(Object.keys(pushes()[0]!.body)).toEqual([...WIRE, 'bases']);
+    // The upload names the version the edits started from, so a newer stored one is kept.
+    expect(pushes()[0]!.body.bases).toMatchObject({ tasks: { a: v0.updated_at }, notes: {} });
     expect(await repo.pendingRows()).toEqual([]);
   });
 });
@@ -194,15 +197,17 @@ describe('push', () => {
     answer.resolve({ status: 200, body: { data: { tasks: [v1] } } });
     await cycle;
 
+    // The service stored v1, so the later edit now goes up as an edit of v1.
     const [row] = await repo.pendingRows();
     expect(row?.record).toEqual(v2);
-    expect(row?.base).toEqual(taskRecord('a'));
+    expect(row?.base).toEqual(v1);
     expect(await db.tasks.get('a')).toEqual(v2);
     expect(storeTask('a')).toEqual(v2);
 
     handler = echo;
     await sync();
     expect(sentTasks(1)).toEqual([v2]);
+    expect(pushes()[1]!.body.bases).toMatchObject({ tasks: { a: v1.updated_at } });
     expect(await repo.pendingRows()).toEqual([]);
   });
 
@@ -270,7 +275,8 @@ describe('push', () => {
     expect(storeTask('a')).toMatchObject(want);
     const rows = await repo.pendingRows();
     expect(rows).toHaveLength(requeued ? 1 : 0);
-    if (requeued) expect(rows[0]).toMatchObject({ record: want, base });
+    // The merge goes up again as an edit of the service's version it merged.
+    if (requeued) expect(rows[0]).toMatchObject({ record: want, base: { ...base, ...theirs } });
     const list = useConflictStore.getState().list;
     expect(list.flatMap((e) => e.fields)).toEqual(conflicts);
     if (conflicts.length) expect(list[0]).toMatchObject({ id: 'task:a', summary: '别处改的' });

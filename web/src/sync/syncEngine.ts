@@ -305,13 +305,18 @@ export function enqueueFocus(record: FocusDay, previous?: FocusDay | null): Prom
   return enqueueRecord('focus', record, previous);
 }
 
-/** Writes an earlier version back as a new change: live again, `updated_at` now, no base. */
-export function restoreFromSnapshot<K extends SyncKind>(
+/**
+ * Writes an earlier version back as a new change: live again, `updated_at` now. It is an edit of
+ * the version stored here, so a change another device made meanwhile is merged (or reported as a
+ * conflict) rather than silently undone.
+ */
+export async function restoreFromSnapshot<K extends SyncKind>(
   kind: K,
   record: RecordOfKind[K],
 ): Promise<void> {
+  const current = await syncContext.repository().getRecord(kind, record.id);
   const restored = { ...record, deleted_at: null, updated_at: syncContext.now() };
-  return enqueueRecord(kind, restored);
+  return enqueueRecord(kind, restored, current);
 }
 
 /** A version the service has already restored: written and merged, nothing queued. */
@@ -402,9 +407,20 @@ async function push(epoch: number): Promise<void> {
   const rejected: RejectedRecord[] = [];
   for (let start = 0; start < rows.length; start += PUSH_BATCH) {
     const batch = rows.slice(start, start + PUSH_BATCH);
-    const body: Record<string, SyncRecord[]> = {};
-    for (const kind of SYNC_KINDS) body[KINDS[kind].wire] = [];
-    for (const row of batch) body[KINDS[row.entity].wire]!.push(row.record);
+    const body: Record<string, unknown> = {};
+    // The version each edit started from: the service keeps a newer version that this device
+    // has not seen rather than let the upload undo it, and the answer's merge sends the rest.
+    const bases: Record<string, Record<string, number>> = {};
+    const arrays: Record<string, SyncRecord[]> = {};
+    for (const kind of SYNC_KINDS) {
+      arrays[KINDS[kind].wire] = body[KINDS[kind].wire] = [];
+      bases[KINDS[kind].wire] = {};
+    }
+    for (const row of batch) {
+      arrays[KINDS[row.entity].wire]!.push(row.record);
+      if (row.base) bases[KINDS[row.entity].wire]![row.record.id] = row.base.updated_at;
+    }
+    body.bases = bases;
     const answer = await syncContext.service().post<unknown>('/sync/push', body);
     if (!isFieldSet(answer)) throw malformedAnswer('/sync/push');
     const refused = Array.isArray(answer.rejected)
@@ -446,9 +462,12 @@ async function applyPushAnswer(
       if (row.entity === kind) sent.set(row.record.id, row.record.updated_at);
     const keep: RecordOfKind[typeof kind][] = [];
     const requeue = new Map<string, RecordOfKind[typeof kind] | null>();
+    // The uploads the service stored as sent, by id.
+    const stored = new Map<string, RecordOfKind[typeof kind]>();
     for (const step of steps) {
       if (step.kind !== kind) continue;
       const record = step.keep as RecordOfKind[typeof kind];
+      if (!step.requeue && sent.get(record.id) === record.updated_at) stored.set(record.id, record);
       keep.push(record);
       if (step.requeue) requeue.set(record.id, step.base as RecordOfKind[typeof kind] | null);
       // The service's version is applied at once; the user decides about the conflict later.
@@ -460,7 +479,7 @@ async function applyPushAnswer(
     if (written.some((r) => requeue.has(r.id))) requeued = true;
     // A refused record keeps its row: it was not stored, so clearing it would lose the change.
     for (const r of refused) if (r.entity === kind) sent.delete(r.id);
-    await repo.acknowledgePending(kind, sent);
+    await repo.acknowledgePending(kind, sent, stored);
   }
   if (requeued) armChangeTimer();
 }
