@@ -122,7 +122,11 @@ describe('resolve with "mine"', () => {
 describe('resolve', () => {
   const entries = (): ConflictEntry[] =>
     (['task', 'note', 'reminder'] as const).map((kind, i) =>
-      conflictOf(kind, MINE.find((c) => c.kind === kind)!, i),
+      conflictOf(
+        kind,
+        MINE.find((c) => c.kind === kind)!,
+        i,
+      ),
     );
 
   it('"theirs" drops the entry and queues nothing; an unknown id changes nothing', async () => {
@@ -149,7 +153,11 @@ describe('resolve', () => {
 
   it('leaves a newer conflict on the record alone when the older one fails', async () => {
     const older = conflictOf('task', MINE[0]!);
-    const newer = conflictOf('task', { base: {}, ours: { time: '09:00' }, theirs: { time: '10:00' } });
+    const newer = conflictOf('task', {
+      base: {},
+      ours: { time: '09:00' },
+      theirs: { time: '10:00' },
+    });
     store().push(older);
     let fail!: (error: Error) => void;
     vi.spyOn(db.repo, 'putAndQueue').mockReturnValueOnce(
@@ -165,7 +173,11 @@ describe('resolve', () => {
 
   it('push keeps one entry per record, the newest at the end', () => {
     const [a, b] = entries();
-    const newer = conflictOf('task', { base: {}, ours: { time: '09:00' }, theirs: { time: '10:00' } });
+    const newer = conflictOf('task', {
+      base: {},
+      ours: { time: '09:00' },
+      theirs: { time: '10:00' },
+    });
     store().push(a!);
     store().push(b!);
     store().push(newer);
