@@ -51,6 +51,8 @@ describe('value display', () => {
     ['a text', '买菜', '买菜'],
     ['a number in decimal digits', 1_714_550_400_000, '1714550400000'],
     ['zero', 0, '0'],
+    ['a whole number past 1e21', 1e21, '1000000000000000000000'],
+    ['a fraction', 2.5, '2.5'],
     ['null', null, '—'],
     ['a missing value', undefined, '—'],
     ['an empty text', '', '—'],

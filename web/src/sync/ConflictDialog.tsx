@@ -68,7 +68,10 @@ export function conflictValueText(value: unknown): string {
   if (isEmpty(value)) return EMPTY;
   if (typeof value === 'boolean') return value ? '是' : '否';
   if (typeof value === 'string') return value;
-  if (typeof value === 'number') return String(value);
+  // Whole numbers in plain digits even where String() would switch to an exponent.
+  if (typeof value === 'number') {
+    return Number.isInteger(value) ? BigInt(value).toString() : String(value);
+  }
   if (Array.isArray(value)) return value.map(conflictValueText).join(', ');
   if (typeof value === 'object') {
     // How a record element reads is our choice: a subtask ({text, done}) reads as its text, with
