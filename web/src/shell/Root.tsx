@@ -13,6 +13,7 @@ import { visibleTasks } from '../calendar/visibility';
 import { AccountDialog } from '../sync/AccountDialog';
 import { useConflictStore } from '../sync/conflictStore';
 import { ChangePasswordDialog } from '../sync/ChangePasswordDialog';
+import { ConflictDialog } from '../sync/ConflictDialog';
 import { LoginPage } from '../sync/LoginPage';
 import { CalendarPage } from '../calendar/CalendarPage';
 import { fetchPublicSettings, type PublicSettings } from '../sync/publicSettings';
@@ -262,6 +263,7 @@ function Shell() {
           launchAtLogin={hostLaunchAtLogin()}
         />
       )}
+      <ConflictDialog />
     </div>
   );
 }
