@@ -25,6 +25,7 @@ import {
   sync,
   syncContext,
 } from '../sync/syncEngine';
+import { HistoryDialog } from '../history';
 import { autoPostpone } from '../tasks/autoPostpone';
 import { PostponeSettingsDialog } from '../tasks/PostponeSettingsDialog';
 import { ReviewPlanDialog } from '../tasks/ReviewPlanDialog';
@@ -56,7 +57,11 @@ export const hydrateSteps: HydrateSteps = {
 };
 
 /** The settings entries with a dialog in this build. */
-const AVAILABLE_ENTRIES: readonly SettingsEntry[] = [...DISPLAY_SETTINGS_ENTRIES, 'autoPostpone'];
+const AVAILABLE_ENTRIES: readonly SettingsEntry[] = [
+  ...DISPLAY_SETTINGS_ENTRIES,
+  'autoPostpone',
+  'history',
+];
 
 /** Each in-memory store's reset, run at sign-out. */
 export const signOutResets: (() => void)[] = [
@@ -123,6 +128,8 @@ function Shell() {
 
   const accountOpen = useUiPanels((s) => s.accountOpen);
   const reviewOpen = useUiPanels((s) => s.reviewOpen);
+  const historyOpen = useUiPanels((s) => s.historyOpen);
+  const historyFilter = useUiPanels((s) => s.historyFilter);
   const session = useStore(authStore);
 
   // A user id that becomes current is hydrated once.
@@ -168,6 +175,12 @@ function Shell() {
     void navigate('/login', { replace: true });
   };
 
+  // The history viewer is a panel of UiPanels, so that any screen can open it for one record.
+  const openEntry = (entry: SettingsEntry | 'password') => {
+    if (entry === 'history') useUiPanels.getState().openHistory();
+    else setDialog(entry);
+  };
+
   const guarded = (element: React.ReactElement) =>
     signedIn ? element : <Navigate to="/login" replace />;
 
@@ -186,7 +199,7 @@ function Shell() {
       )}
       {pinned && <div className="root__pinned-cover" />}
       {showNavigation && !narrow && (
-        <WideHeader onSignOut={signOut} onOpen={(entry) => setDialog(entry)} />
+        <WideHeader onSignOut={signOut} onOpen={openEntry} />
       )}
       <div className="root__content">
         <Routes>
@@ -206,7 +219,7 @@ function Shell() {
         </Routes>
       </div>
       {showNavigation && narrow && (
-        <BottomBar onSignOut={signOut} onOpen={(entry) => setDialog(entry)} />
+        <BottomBar onSignOut={signOut} onOpen={openEntry} />
       )}
       {signedIn && accountOpen && (
         <AccountDialog
@@ -253,6 +266,12 @@ function Shell() {
       )}
       {signedIn && reviewOpen && (
         <ReviewPlanDialog onClose={() => useUiPanels.getState().closeReview()} />
+      )}
+      {signedIn && historyOpen && (
+        <HistoryDialog
+          filter={historyFilter}
+          onClose={() => useUiPanels.getState().closeHistory()}
+        />
       )}
       {dialog === 'autoPostpone' && <PostponeSettingsDialog onClose={() => setDialog(null)} />}
       {dialog !== null && dialog !== 'password' && dialog !== 'version' && (
