@@ -100,12 +100,6 @@ async function editedTask(): Promise<{ original: Task }> {
   return { original };
 }
 
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  const promise = new Promise<T>((r) => (resolve = r));
-  return { promise, resolve };
-}
-
 describe('HistoryDialog', () => {
   it('lists local snapshots with their kind, summary, tag and time, then the cloud tab', async () => {
     await editedTask();
@@ -117,13 +111,13 @@ describe('HistoryDialog', () => {
       '✅买菜 · 2024-05-01修改前任务 · 1 分钟前清除恢复',
     ]);
 
-    const ask = deferred<Answer>();
-    route = () => ask.promise;
+    let answer!: (a: Answer) => void;
+    route = () => new Promise((r) => (answer = r));
     fireEvent.click(tab('云端历史'));
     expect(tab('云端历史').getAttribute('aria-selected')).toBe('true');
     expect(within(dialog()).getByText(/服务端在每次修改\/删除前留存的旧值/)).toBeTruthy();
     expect(dialog().querySelectorAll('.history-row--placeholder')).toHaveLength(3);
-    ask.resolve({ status: 200, body: { data: { items: [] } } });
+    answer({ status: 200, body: { data: { items: [] } } });
     expect(await within(dialog()).findByText('还没有历史记录')).toBeTruthy();
     expect(sent).toEqual(['GET /history']);
   });
@@ -213,7 +207,7 @@ describe('HistoryDialog', () => {
 
   it('restores an unreadable cloud version, runs one operation at a time and writes only locally', async () => {
     const restored = taskRecord('t9', { content: '服务端恢复', updated_at: 9_000 });
-    const answer = deferred<Answer>();
+    let answer!: (a: Answer) => void;
     route = (path) =>
       path === 'GET /history'
         ? {
@@ -227,7 +221,7 @@ describe('HistoryDialog', () => {
               },
             },
           }
-        : answer.promise;
+        : new Promise((r) => (answer = r));
     open();
     expect(await within(dialog()).findByText('还没有历史记录')).toBeTruthy();
     fireEvent.click(tab('云端历史'));
@@ -243,7 +237,7 @@ describe('HistoryDialog', () => {
     expect(button(cloud[0]!, '取消')).toHaveProperty('disabled', true);
     expect(button(cloud[1]!, '恢复')).toHaveProperty('disabled', true);
 
-    answer.resolve({ status: 200, body: { data: { entity: 'task', record: restored } } });
+    answer({ status: 200, body: { data: { entity: 'task', record: restored } } });
     await waitFor(() => expect(sent.filter((s) => s === 'GET /history')).toHaveLength(2));
     await rows('云端历史');
     expect(sent).toContain('POST /history/h%2F1/restore');

@@ -2,7 +2,7 @@
 // ("云端历史"), each of which can be put back. Opened for every record from the settings menu,
 // or for one record (a countdown day's editor) with a filter.
 import { useEffect, useRef, useState } from 'react';
-import { Panel } from '../shell/ui';
+import { Panel, Tabs } from '../shell/ui';
 import {
   KIND_LOOKS,
   relativeTime,
@@ -71,7 +71,6 @@ export function HistoryDialog({ filter, onClose, now = Date.now }: HistoryDialog
   const reload = () => setReloads((n) => n + 1);
 
   const choose = (next: HistorySource) => {
-    if (next === source) return;
     setConfirming(null);
     setFailure('');
     setSource(next);
@@ -102,20 +101,12 @@ export function HistoryDialog({ filter, onClose, now = Date.now }: HistoryDialog
 
   return (
     <Panel title="历史记录" onClose={onClose} size="md" className="history-dialog">
-      <div className="history__tabs" role="tablist" aria-label="历史来源">
-        {TABS.map((t) => (
-          <button
-            key={t.source}
-            type="button"
-            role="tab"
-            aria-selected={t.source === source}
-            className={`history__tab${t.source === source ? ' history__tab--on' : ''}`}
-            onClick={() => choose(t.source)}
-          >
-            {t.label}
-          </button>
-        ))}
-      </div>
+      <Tabs
+        label="历史来源"
+        value={source}
+        options={TABS.map((t) => ({ value: t.source, label: t.label }))}
+        onChange={choose}
+      />
       <p className="history__caption">{tab.caption}</p>
       {shown.state === 'loading' && (
         <ul className="history__list" aria-busy="true" aria-label={tab.label}>
