@@ -198,9 +198,7 @@ function Shell() {
         />
       )}
       {pinned && <div className="root__pinned-cover" />}
-      {showNavigation && !narrow && (
-        <WideHeader onSignOut={signOut} onOpen={openEntry} />
-      )}
+      {showNavigation && !narrow && <WideHeader onSignOut={signOut} onOpen={openEntry} />}
       <div className="root__content">
         <Routes>
           <Route
@@ -218,9 +216,7 @@ function Shell() {
           <Route path="*" element={<Navigate to="/" replace />} />
         </Routes>
       </div>
-      {showNavigation && narrow && (
-        <BottomBar onSignOut={signOut} onOpen={openEntry} />
-      )}
+      {showNavigation && narrow && <BottomBar onSignOut={signOut} onOpen={openEntry} />}
       {signedIn && accountOpen && (
         <AccountDialog
           client={serviceClient}
