@@ -27,14 +27,12 @@ test('puts back a local snapshot and lists the service’s kept version', async 
   const { username } = await withSavedSession(page);
   await page.goto('/');
   await expect(page.getByRole('button', { name: '今天' })).toBeVisible();
-  const date = await page.evaluate(() => {
-    const d = new Date();
-    const pad = (n: number) => String(n).padStart(2, '0');
-    return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-15`;
-  });
+  // The 15th is the one day of that number in any month's grid.
+  const cell = page.locator('.cal-month [data-date$="-15"]');
+  const date = (await cell.getAttribute('data-date'))!;
 
   const day = page.getByRole('dialog', { name: `${date} 的任务` });
-  await page.locator(`.cal-month [data-date="${date}"]`).click();
+  await cell.click();
   const input = day.getByPlaceholder('输入任务，回车添加');
   await input.fill('买菜');
   await input.press('Enter');
@@ -80,5 +78,5 @@ test('puts back a local snapshot and lists the service’s kept version', async 
 
   await history.getByRole('button', { name: '关闭' }).click();
   await expect(history).toHaveCount(0);
-  await expect(page.locator(`.cal-month [data-date="${date}"]`)).toContainText('买菜');
+  await expect(cell).toContainText('买菜');
 });
