@@ -26,6 +26,7 @@ import {
   sync,
   syncContext,
 } from '../sync/syncEngine';
+import { HistoryDialog } from '../history';
 import { autoPostpone } from '../tasks/autoPostpone';
 import { PostponeSettingsDialog } from '../tasks/PostponeSettingsDialog';
 import { ReviewPlanDialog } from '../tasks/ReviewPlanDialog';
@@ -57,7 +58,11 @@ export const hydrateSteps: HydrateSteps = {
 };
 
 /** The settings entries with a dialog in this build. */
-const AVAILABLE_ENTRIES: readonly SettingsEntry[] = [...DISPLAY_SETTINGS_ENTRIES, 'autoPostpone'];
+const AVAILABLE_ENTRIES: readonly SettingsEntry[] = [
+  ...DISPLAY_SETTINGS_ENTRIES,
+  'autoPostpone',
+  'history',
+];
 
 /** Each in-memory store's reset, run at sign-out. */
 export const signOutResets: (() => void)[] = [
@@ -124,6 +129,8 @@ function Shell() {
 
   const accountOpen = useUiPanels((s) => s.accountOpen);
   const reviewOpen = useUiPanels((s) => s.reviewOpen);
+  const historyOpen = useUiPanels((s) => s.historyOpen);
+  const historyFilter = useUiPanels((s) => s.historyFilter);
   const session = useStore(authStore);
 
   // A user id that becomes current is hydrated once.
@@ -169,6 +176,12 @@ function Shell() {
     void navigate('/login', { replace: true });
   };
 
+  // The history viewer is a panel of UiPanels, so that any screen can open it for one record.
+  const openEntry = (entry: SettingsEntry | 'password') => {
+    if (entry === 'history') useUiPanels.getState().openHistory();
+    else setDialog(entry);
+  };
+
   const guarded = (element: React.ReactElement) =>
     signedIn ? element : <Navigate to="/login" replace />;
 
@@ -186,9 +199,7 @@ function Shell() {
         />
       )}
       {pinned && <div className="root__pinned-cover" />}
-      {showNavigation && !narrow && (
-        <WideHeader onSignOut={signOut} onOpen={(entry) => setDialog(entry)} />
-      )}
+      {showNavigation && !narrow && <WideHeader onSignOut={signOut} onOpen={openEntry} />}
       <div className="root__content">
         <Routes>
           <Route
@@ -206,9 +217,7 @@ function Shell() {
           <Route path="*" element={<Navigate to="/" replace />} />
         </Routes>
       </div>
-      {showNavigation && narrow && (
-        <BottomBar onSignOut={signOut} onOpen={(entry) => setDialog(entry)} />
-      )}
+      {showNavigation && narrow && <BottomBar onSignOut={signOut} onOpen={openEntry} />}
       {signedIn && accountOpen && (
         <AccountDialog
           client={serviceClient}
@@ -254,6 +263,12 @@ function Shell() {
       )}
       {signedIn && reviewOpen && (
         <ReviewPlanDialog onClose={() => useUiPanels.getState().closeReview()} />
+      )}
+      {signedIn && historyOpen && (
+        <HistoryDialog
+          filter={historyFilter}
+          onClose={() => useUiPanels.getState().closeHistory()}
+        />
       )}
       {dialog === 'autoPostpone' && <PostponeSettingsDialog onClose={() => setDialog(null)} />}
       {dialog !== null && dialog !== 'password' && dialog !== 'version' && (

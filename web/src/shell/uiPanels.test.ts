@@ -45,4 +45,15 @@ describe('UiPanels', () => {
     s().setCmdTaskDate(null);
     expect(s().cmdTaskDate).toBeNull();
   });
+
+  it('opens the history viewer for one record, then for all, and forgets the record on close', () => {
+    const panels = createUiPanels(memorySettingsStorage());
+    const s = () => panels.getState();
+    s().openHistory({ kind: 'anniversary', id: 'a1' });
+    expect([s().historyOpen, s().historyFilter]).toEqual([true, { kind: 'anniversary', id: 'a1' }]);
+    s().closeHistory();
+    expect([s().historyOpen, s().historyFilter]).toEqual([false, null]);
+    s().openHistory();
+    expect([s().historyOpen, s().historyFilter]).toEqual([true, null]);
+  });
 });

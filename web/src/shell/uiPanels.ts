@@ -2,6 +2,7 @@
 // asks the calendar page to open a day or a new countdown day. Only `calView` is kept across
 // starts, under "calendar.calView".
 import { create } from 'zustand';
+import type { HistoryFilter } from '../history/historyRows';
 import { browserSettingsStorage, type SettingsStorage } from './settings';
 
 export const CAL_VIEW_KEY = 'calendar.calView';
@@ -16,6 +17,9 @@ export interface UiPanelsState {
   aiOpen: boolean;
   reviewOpen: boolean;
   commandOpen: boolean;
+  historyOpen: boolean;
+  /** The one record whose versions the history viewer lists; null lists every record. */
+  historyFilter: HistoryFilter | null;
   /** A date key the calendar page should open the day sheet of; it sets this back to null. */
   cmdTaskDate: string | null;
   /** A request to open the new-countdown editor; consumed and reset by the calendar page. */
@@ -36,6 +40,8 @@ export interface UiPanelsState {
   closeReview(): void;
   openCommand(): void;
   closeCommand(): void;
+  openHistory(filter?: HistoryFilter): void;
+  closeHistory(): void;
   setCmdTaskDate(date: string | null): void;
   setCmdNewAnn(open: boolean): void;
   setCalView(view: CalView): void;
@@ -59,6 +65,8 @@ export function createUiPanels(storage: SettingsStorage = browserSettingsStorage
     aiOpen: false,
     reviewOpen: false,
     commandOpen: false,
+    historyOpen: false,
+    historyFilter: null,
     cmdTaskDate: null,
     cmdNewAnn: false,
     calView: loadCalView(storage),
@@ -77,6 +85,8 @@ export function createUiPanels(storage: SettingsStorage = browserSettingsStorage
     closeReview: () => set({ reviewOpen: false }),
     openCommand: () => set({ commandOpen: true }),
     closeCommand: () => set({ commandOpen: false }),
+    openHistory: (filter) => set({ historyOpen: true, historyFilter: filter ?? null }),
+    closeHistory: () => set({ historyOpen: false, historyFilter: null }),
     setCmdTaskDate: (date) => set({ cmdTaskDate: date }),
     setCmdNewAnn: (open) => set({ cmdNewAnn: open }),
     setCalView: (view) => {

@@ -4,6 +4,7 @@
 import { useState, type FormEvent, type ReactNode } from 'react';
 import type { StoreApi } from 'zustand/vanilla';
 import { isValidCode, isValidEmail, isValidPassword } from '../core';
+import { Tabs } from '../shell/ui';
 import type { AuthState, LoginResult } from './authStore';
 import type { DeviceIdentity } from './deviceIdentity';
 import { serviceErrorText, type ServiceClient } from './serviceClient';
@@ -287,20 +288,14 @@ export function LoginPage({ auth, client, identity, onSignedIn }: LoginPageProps
         <h1 className="login__title">Tessaly</h1>
         <p className="login__tagline">任务便签 · 倒数日 · 农历黄历</p>
         {mode !== 'forgot' && (
-          <div className="login__tabs" role="tablist">
-            {(['login', 'register'] as const).map((m) => (
-              <button
-                key={m}
-                type="button"
-                role="tab"
-                aria-selected={mode === m}
-                className={`login__tab${mode === m ? ' login__tab--on' : ''}`}
-                onClick={() => mode !== m && switchMode(m)}
-              >
-                {m === 'login' ? '登录' : '注册'}
-              </button>
-            ))}
-          </div>
+          <Tabs
+            value={mode}
+            options={[
+              { value: 'login', label: '登录' },
+              { value: 'register', label: '注册' },
+            ]}
+            onChange={switchMode}
+          />
         )}
         {error && (
           <p className="login__error" role="alert">

@@ -38,7 +38,7 @@ import {
 import { useTaskStore } from '../tasks/taskStore';
 import { useConflictStore } from './conflictStore';
 import { randomUuid } from './deviceIdentity';
-import { statusOf } from './serviceClient';
+import { statusOf, type QueryValue } from './serviceClient';
 
 /** A record the service refused to store; its pending row stays until it is accepted. */
 export interface RejectedRecord {
@@ -79,8 +79,9 @@ export const useSyncStore = create<SyncState>()(() => ({
   rejected: [],
 }));
 
-/** The part of the service client a cycle uses. */
+/** The part of the service client a cycle (and the history viewer beside it) uses. */
 export interface SyncService {
+  get<T = unknown>(path: string, query?: Record<string, QueryValue>): Promise<T>;
   post<T = unknown>(path: string, body?: unknown): Promise<T>;
 }
 

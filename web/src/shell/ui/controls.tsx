@@ -170,3 +170,32 @@ export function Select<T extends string | number>({
     </div>
   );
 }
+
+export interface TabsProps<T extends string> {
+  /** Names the tab list for assistive technology. */
+  label?: string;
+  value: T;
+  options: readonly SelectOption<T>[];
+  /** Called with a tab other than the chosen one. */
+  onChange: (value: T) => void;
+}
+
+/** A row of tabs, the chosen one underlined in the brand colour. */
+export function Tabs<T extends string>({ label, value, options, onChange }: TabsProps<T>) {
+  return (
+    <div className="ui-tabs" role="tablist" aria-label={label}>
+      {options.map((o) => (
+        <button
+          key={o.value}
+          type="button"
+          role="tab"
+          aria-selected={o.value === value}
+          className={`ui-tab${o.value === value ? ' ui-tab--on' : ''}`}
+          onClick={() => o.value !== value && onChange(o.value)}
+        >
+          {o.label}
+        </button>
+      ))}
+    </div>
+  );
+}

@@ -14,10 +14,12 @@ export {
   Select,
   Slider,
   Switch,
+  Tabs,
   type ColorFieldProps,
   type SelectOption,
   type SelectProps,
   type SliderProps,
   type SwitchProps,
+  type TabsProps,
 } from './controls';
 export * from './icons';
