@@ -5,7 +5,9 @@ import { expect, test, type Page } from '@playwright/test';
 import type { Task } from '../src/store';
 import { taskRecord } from '../src/tasks/testTasks';
 import { injectStore } from './support/bundle';
-import { withSavedSession } from './support/session';
+import { withSavedSession, type SavedSession } from './support/session';
+
+let session: SavedSession;
 
 /** Today's local date key in the page. */
 async function todayKey(page: Page): Promise<string> {
@@ -22,7 +24,8 @@ async function todayKey(page: Page): Promise<string> {
  */
 async function openWith(page: Page, tasks: (today: string) => Task[]): Promise<string> {
   await page.setViewportSize({ width: 1280, height: 860 });
-  const { userId } = await withSavedSession(page);
+  session = await withSavedSession(page);
+  const { userId } = session;
   await page.goto('/');
   await expect(page.getByRole('button', { name: '今天' })).toBeVisible();
   const today = await todayKey(page);
@@ -59,7 +62,7 @@ test('a day with five tasks shows three in task order and "+2 更多"', async ({
   await expect(target.getByText('+2 更多')).toBeVisible();
 });
 
-test('dragging a task to another day moves it, queues it and survives a reload', async ({
+test('dragging a task to another day moves it, uploads it and survives a reload', async ({
   page,
 }) => {
   const today = await openWith(page, (t) => [
@@ -79,15 +82,21 @@ test('dragging a task to another day moves it, queues it and survives a reload',
   await page.reload();
   await expect(cell(page, to).locator('[data-task-id="move-me"]')).toHaveText('拖我');
   await expect(cell(page, from).locator('[data-task-id="move-me"]')).toHaveCount(0);
+  // The move went up to the service as a change of the version on the first day.
+  await expect
+    .poll(async () => {
+      const answer = await page.request.post('/api/v1/sync/pull', {
+        data: { since: 0 },
+        headers: { authorization: `Bearer ${session.accessToken}` },
+      });
+      const { data } = (await answer.json()) as { data: { tasks: Task[] } };
+      return data.tasks.map((t) => [t.id, t.date]);
+    })
+    .toEqual([['move-me', to]]);
   await injectStore(page);
-  const pending = await page.evaluate(async () =>
-    (await window.TessalyStore.localRepository().pendingRows()).map((p) => [
-      p.key,
-      (p.record as Task).date,
-      (p.base as Task | null)?.date,
-    ]),
+  expect(await page.evaluate(() => window.TessalyStore.localRepository().pendingRows())).toEqual(
+    [],
   );
-  expect(pending).toEqual([['task:move-me', to, from]]);
 });
 
 test('the year view shades days by their completed tasks', async ({ page }) => {
