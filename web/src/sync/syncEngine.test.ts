@@ -262,6 +262,14 @@ describe('push', () => {
       want: { content: '别处改的', priority: 'high' },
       requeued: false,
     },
+    {
+      name: 'the service version replaces the shown edit even when it is older than it',
+      theirs: { content: '别处改的', priority: 'high', updated_at: 2_500 },
+      ours: { content: '这里改的', priority: 'high' },
+      conflicts: [{ field: 'content', ours: '这里改的', theirs: '别处改的' }],
+      want: { content: '别处改的', priority: 'high', updated_at: 2_500 },
+      requeued: false,
+    },
   ] as const)('$name', async ({ theirs, ours, conflicts, want, requeued }) => {
     const base = taskRecord('a', { content: '原' });
     const mine = { ...base, ...(ours ?? { priority: 'high' as const }), updated_at: 3_000 };

@@ -118,8 +118,12 @@ export function useRepositoryForSync(next: () => LocalRepository): () => LocalRe
 
 /** How the engine reaches the in-memory store of one kind. */
 export interface KindStore<K extends SyncKind> {
-  /** Store merge (newer wins) of records written by the engine, tombstones included. */
-  merge(records: readonly RecordOfKind[K][]): void;
+  /**
+   * Store merge (newer wins) of records written by the engine, tombstones included. With
+   * `replace` the records are what the database holds now and replace held versions whatever
+   * their time: a push answer can keep the service's version over a newer local edit.
+   */
+  merge(records: readonly RecordOfKind[K][], replace?: boolean): void;
   /** Replaces the store's contents with the live records read at hydrate. */
   hydrate(records: readonly RecordOfKind[K][]): void;
 }
@@ -128,7 +132,7 @@ type KindStores = { [K in SyncKind]?: KindStore<K> };
 
 const kindStores: KindStores = {
   task: {
-    merge: (records) => useTaskStore.getState().mergeTasks(records),
+    merge: (records, replace) => useTaskStore.getState().mergeTasks(records, replace),
     hydrate: (records) => useTaskStore.getState().hydrate(records),
   },
 };
@@ -142,10 +146,17 @@ function storeOf<K extends SyncKind>(kind: K): KindStore<K> | undefined {
   return (kindStores as Record<SyncKind, KindStore<K> | undefined>)[kind];
 }
 
-function mergeIntoStore<K extends SyncKind>(kind: K, records: readonly RecordOfKind[K][]): void {
+function mergeIntoStore<K extends SyncKind>(
+  kind: K,
+  records: readonly RecordOfKind[K][],
+  replace = false,
+): void {
   if (records.length === 0) return;
   const { normalise } = kindOf(kind);
-  storeOf(kind)?.merge(records.map((r) => normalise(r)));
+  storeOf(kind)?.merge(
+    records.map((r) => normalise(r)),
+    replace,
+  );
 }
 
 type Versioned = {
@@ -155,18 +166,19 @@ type Versioned = {
 };
 
 /**
- * Store merge of a list store: a held record newer than the incoming one stays; otherwise the
- * held one goes and, unless the incoming one is a tombstone, the incoming one joins at the end.
- * Returns the same list when nothing changed.
+ * Store merge of a list store: a held record newer than the incoming one stays (unless
+ * `replace`); otherwise the held one goes and, unless the incoming one is a tombstone, the
+ * incoming one joins at the end. Returns the same list when nothing changed.
  */
 export function mergeRecordList<T extends Versioned>(
   list: readonly T[],
   incoming: readonly T[],
+  replace = false,
 ): T[] {
   let out = list as T[];
   for (const record of incoming) {
     const held = out.find((r) => r.id === record.id);
-    if (held && held.updated_at > record.updated_at) continue;
+    if (held && !replace && held.updated_at > record.updated_at) continue;
     out = out.filter((r) => r.id !== record.id);
     if (!isTombstone(record)) out.push(record);
   }
@@ -177,13 +189,14 @@ export function mergeRecordList<T extends Versioned>(
 export function mergeRecordsByDate<T extends Versioned & { readonly date: string }>(
   byDate: Readonly<Record<string, readonly T[]>>,
   incoming: readonly T[],
+  replace = false,
 ): Record<string, T[]> {
   let out = byDate as Record<string, T[]>;
   for (const record of incoming) {
     const heldDate = Object.keys(out).find((d) => out[d]!.some((r) => r.id === record.id));
     const held =
       heldDate === undefined ? undefined : out[heldDate]!.find((r) => r.id === record.id);
-    if (held && held.updated_at > record.updated_at) continue;
+    if (held && !replace && held.updated_at > record.updated_at) continue;
     out = { ...out };
     if (heldDate !== undefined) {
       const kept = out[heldDate]!.filter((r) => r.id !== record.id);
@@ -476,7 +489,9 @@ async function applyPushAnswer(
     }
     const written = await repo.putIncoming(kind, keep, { sent, requeue });
     stillCurrent(epoch);
-    mergeIntoStore(kind, written);
+    // What was written replaces this device's uploaded edit in the store even when the service's
+    // version that won is older than it: the store shows what the database holds.
+    mergeIntoStore(kind, written, true);
     if (written.some((r) => requeue.has(r.id))) requeued = true;
     // A refused record keeps its row: it was not stored, so clearing it would lose the change.
     for (const r of refused) if (r.entity === kind) sent.delete(r.id);

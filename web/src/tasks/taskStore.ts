@@ -40,7 +40,11 @@ export interface TaskState {
   moveTask(task: Task, date: string): Promise<void>;
   completeMany(tasks: readonly Task[], completed: boolean): Promise<void>;
   deleteMany(tasks: readonly Task[]): Promise<void>;
-  mergeTasks(records: readonly Task[]): void;
+  /**
+   * Store merge: a held task newer than the incoming one stays, unless `replace` says the
+   * incoming versions are what the database now holds whatever their time (a push answer).
+   */
+  mergeTasks(records: readonly Task[], replace?: boolean): void;
   /** Every live task of the local database, as read at hydrate; no month counts as loaded. */
   hydrate(tasks: readonly Task[]): void;
   reset(): void;
@@ -189,7 +193,7 @@ export const useTaskStore = create<TaskState>()((set, get) => ({
     await handOver(pairs);
   },
 
-  mergeTasks(records) {
+  mergeTasks(records, replace = false) {
     if (records.length === 0) return;
     set((s) => {
       // One pass finds where every id stands (the invariant keeps ids unique); the days the batch
@@ -212,7 +216,7 @@ export const useTaskStore = create<TaskState>()((set, get) => ({
       const grown = new Set<string>();
       for (const record of records) {
         const held = where.get(record.id);
-        if (held && held.task.updated_at > record.updated_at) continue;
+        if (held && !replace && held.task.updated_at > record.updated_at) continue;
         if (held) {
           const list = day(held.key);
           const at = list.findIndex((t) => t.id === record.id);
