@@ -9,7 +9,7 @@ import { useDisplaySettings } from '../shell/settings';
 import { useLayout, useMediaQuery } from '../shell/ui';
 import { useUiPanels, type CalView } from '../shell/uiPanels';
 import type { Task } from '../store';
-import { SyncReasonBanner } from '../sync/SyncReasonBanner';
+import { RefusedRecordsNotice, SyncReasonBanner } from '../sync/SyncReasonBanner';
 import { useSyncStore } from '../sync/syncEngine';
 import { DayTaskDialog } from '../tasks/DayTaskDialog';
 import { useTaskStore } from '../tasks/taskStore';
@@ -180,6 +180,7 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
   return (
     <div className={`cal-page${wide ? ' cal-page--wide' : ' cal-page--narrow'}`}>
       <SyncReasonBanner />
+      <RefusedRecordsNotice />
       <header className="cal-header">
         <div className="cal-header__left">
           {compactMode ? (

@@ -1,5 +1,8 @@
 // The bar above the calendar while the service refuses synchronisation: the reason, and a way to
-// the account dialog where the user can act on it. It stays until the session is reset.
+// the account dialog where the user can act on it. It stays until the session is reset. Below it,
+// the records the service refused one by one: they stay on this device and are offered again at
+// every upload, so the user should know they are not reaching other devices.
+import { KIND_LOOKS } from '../history/historyRows';
 import { useUiPanels } from '../shell/uiPanels';
 import { useSyncStore } from './syncEngine';
 import './syncBanner.css';
@@ -18,5 +21,22 @@ export function SyncReasonBanner() {
         （点击查看账户）
       </span>
     </button>
+  );
+}
+
+export function RefusedRecordsNotice() {
+  const rejected = useSyncStore((s) => s.rejected);
+  if (rejected.length === 0) return null;
+  return (
+    <details className="sync-refused" role="status">
+      <summary>有 {rejected.length} 条记录未能同步到服务器，已保留在本机</summary>
+      <ul>
+        {rejected.map((r) => (
+          <li key={`${r.entity}:${r.id}`}>
+            {KIND_LOOKS[r.entity].label} {r.id}：{r.message || r.error_code || '服务器拒绝'}
+          </li>
+        ))}
+      </ul>
+    </details>
   );
 }
