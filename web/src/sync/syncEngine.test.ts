@@ -7,7 +7,7 @@ import { LocalDatabase, LocalRepository, type Habit, type Note, type Task } from
 import { useTaskStore } from '../tasks/taskStore';
 import { taskRecord } from '../tasks/testTasks';
 import { useConflictStore } from './conflictStore';
-import { ServiceClient } from './serviceClient';
+import { ServiceClient, TransportFailure } from './serviceClient';
 import {
   applyRestoredFromServer,
   enqueueHabit,
@@ -208,6 +208,38 @@ describe('push', () => {
     await sync();
     expect(sentTasks(1)).toEqual([v2]);
     expect(pushes()[1]!.body.bases).toMatchObject({ tasks: { a: v1.updated_at } });
+    expect(await repo.pendingRows()).toEqual([]);
+  });
+
+  it('takes its own upload whose answer was lost as the base of a later edit, not as a conflict', async () => {
+    const v0 = taskRecord('a', { content: '原' });
+    const v1 = { ...v0, content: '一', updated_at: 2_000 };
+    const v2 = { ...v1, content: '二', updated_at: 3_000 };
+    await enqueueTask(v1, v0);
+    // The service stores v1, but its answer never arrives.
+    let stored: Task = v0;
+    handler = (path, body) => {
+      if (path !== '/sync/push') return echo(path, body);
+      const [sent] = body.tasks as Task[];
+      const base = (body.bases as Record<string, Record<string, number>>).tasks!.a;
+      // The service's rule: keep a newer stored version the upload was not edited from.
+      if (sent!.updated_at > stored.updated_at && (base ?? 0) >= stored.updated_at) stored = sent!;
+      return { status: 200, body: { data: { tasks: [stored], rejected: [] } } };
+    };
+    const lost = handler;
+    handler = (path, body) => {
+      lost(path, body);
+      throw new TransportFailure('connection reset');
+    };
+    await expect(sync()).rejects.toThrow();
+    expect(stored).toEqual(v1);
+
+    await enqueueTask(v2, v1);
+    handler = lost;
+    await sync();
+    expect(useConflictStore.getState().list).toEqual([]);
+    await sync();
+    expect(stored).toMatchObject({ content: '二' });
     expect(await repo.pendingRows()).toEqual([]);
   });
 

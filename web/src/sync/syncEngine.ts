@@ -21,6 +21,7 @@ import {
   kindOf,
   KINDS,
   localRepository,
+  recordKey,
   SYNC_KINDS,
   type Anniversary,
   type ClassEntry,
@@ -38,7 +39,7 @@ import {
 import { useTaskStore } from '../tasks/taskStore';
 import { useConflictStore } from './conflictStore';
 import { randomUuid } from './deviceIdentity';
-import { statusOf, type QueryValue } from './serviceClient';
+import { isNetworkFailure, statusOf, type QueryValue } from './serviceClient';
 
 /** A record the service refused to store; its pending row stays until it is accepted. */
 export interface RejectedRecord {
@@ -416,6 +417,29 @@ function isRejection(value: unknown): value is RejectedRecord {
   );
 }
 
+/**
+ * Uploads whose answer never arrived, by pending key: the service may have stored them. When a
+ * later answer returns exactly such a version, it is this device's own, and the row's later edits
+ * are edits of it rather than a conflict with another device.
+ */
+const sentUnanswered = new Map<string, SyncRecord>();
+
+/** Two records with the same members and values, whatever the order of their members. */
+function sameRecord(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (Array.isArray(a) || Array.isArray(b)) {
+    return (
+      Array.isArray(a) &&
+      Array.isArray(b) &&
+      a.length === b.length &&
+      a.every((x, i) => sameRecord(x, b[i]))
+    );
+  }
+  if (!isFieldSet(a) || !isFieldSet(b)) return false;
+  const keys = Object.keys(a);
+  return keys.length === Object.keys(b).length && keys.every((k) => sameRecord(a[k], b[k]));
+}
+
 async function push(epoch: number): Promise<void> {
   const rows = await syncContext.repository().pendingRows();
   const rejected: RejectedRecord[] = [];
@@ -435,7 +459,13 @@ async function push(epoch: number): Promise<void> {
       if (row.base) bases[KINDS[row.entity].wire]![row.record.id] = row.base.updated_at;
     }
     body.bases = bases;
-    const answer = await syncContext.service().post<unknown>('/sync/push', body);
+    let answer: unknown;
+    try {
+      answer = await syncContext.service().post<unknown>('/sync/push', body);
+    } catch (error) {
+      if (isNetworkFailure(error)) for (const row of batch) sentUnanswered.set(row.key, row.record);
+      throw error;
+    }
     if (!isFieldSet(answer)) throw malformedAnswer('/sync/push');
     const refused = Array.isArray(answer.rejected)
       ? answer.rejected.filter(isRejection).map((r) => ({
@@ -461,12 +491,21 @@ async function applyPushAnswer(
   const repo = syncContext.repository();
   const arrays: PushAnswer = {};
   for (const kind of SYNC_KINDS) arrays[KINDS[kind].wire] = wireRecords(answer, kind);
-  const uploads: PendingUpload[] = batch.map((row) => ({
-    kind: row.entity,
-    record: row.record,
-    // Rows queued by older versions may lack the member; the core reads null as no base.
-    base: row.base ?? null,
-  }));
+  const answered = new Map<string, SyncRecord>();
+  for (const kind of SYNC_KINDS) {
+    for (const r of arrays[KINDS[kind].wire]!) answered.set(recordKey(kind, r.id as string), r);
+  }
+  const uploads: PendingUpload[] = batch.map((row) => {
+    const theirs = answered.get(row.key);
+    const own = sentUnanswered.get(row.key);
+    sentUnanswered.delete(row.key);
+    return {
+      kind: row.entity,
+      record: row.record,
+      // Rows queued by older versions may lack the member; the core reads null as no base.
+      base: own && theirs && sameRecord(own, theirs) ? theirs : (row.base ?? null),
+    };
+  });
   const steps = planPushAnswer(uploads, arrays, syncContext.now());
   let requeued = false;
   for (const kind of SYNC_KINDS) {
@@ -561,6 +600,7 @@ export const HYDRATED_MARK = 'tessaly:hydrated';
 /** Sign-out: not synchronised, not syncing, no banner; the local database is untouched. */
 export function resetSession(): void {
   sessionEpoch++;
+  sentUnanswered.clear();
   useSyncStore.setState({ lastSyncAt: 0, syncing: false, syncReason: '', rejected: [] });
 }
 
