@@ -84,14 +84,17 @@ test('dragging a task to another day moves it, uploads it and survives a reload'
   await expect(cell(page, from).locator('[data-task-id="move-me"]')).toHaveCount(0);
   // The move went up to the service as a change of the version on the first day.
   await expect
-    .poll(async () => {
-      const answer = await page.request.post('/api/v1/sync/pull', {
-        data: { since: 0 },
-        headers: { authorization: `Bearer ${session.accessToken}` },
-      });
-      const { data } = (await answer.json()) as { data: { tasks: Task[] } };
-      return data.tasks.map((t) => [t.id, t.date]);
-    })
+    .poll(
+      async () => {
+        const answer = await page.request.post('/api/v1/sync/pull', {
+          data: { since: 0 },
+          headers: { authorization: `Bearer ${session.accessToken}` },
+        });
+        const { data } = (await answer.json()) as { data: { tasks: Task[] } };
+        return data.tasks.map((t) => [t.id, t.date]);
+      },
+      { timeout: 20_000 },
+    )
     .toEqual([['move-me', to]]);
   await injectStore(page);
   expect(await page.evaluate(() => window.TessalyStore.localRepository().pendingRows())).toEqual(

@@ -118,8 +118,13 @@ test('a start-up moves a missed daily task of yesterday to today', async ({ page
     const pad = (n: number) => String(n).padStart(2, '0');
     return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
   });
-  // The start in signedIn has already run today's postponing; forget it, as on a new day.
+  // The start in signedIn runs today's postponing; once it has, forget it, as on a new day.
   await injectStore(page);
+  await expect
+    .poll(() =>
+      page.evaluate(() => window.TessalyStore.localRepository().getMeta('lastPostponeDate')),
+    )
+    .toBe(today);
   await page.evaluate(
     async ({ record }) => {
       const repo = window.TessalyStore.localRepository();

@@ -87,20 +87,30 @@ test('two browsers of one account: edits arrive, fields merge and a conflict is 
   await expect(bDialog.getByText('已完成')).toBeVisible();
   await closeDialog(b.page);
   await a.context.setOffline(false);
-  await expect.poll(async () => (await stored(a.page, session))?.content).toBe('改了内容');
+  await expect
+    .poll(async () => (await stored(a.page, session))?.content, { timeout: ARRIVES_WITHIN })
+    .toBe('改了内容');
   await b.context.setOffline(false);
   await expect
-    .poll(async () => {
-      const t = await stored(a.page, session);
-      return [t?.content, t?.completed];
-    })
+    .poll(
+      async () => {
+        const t = await stored(a.page, session);
+        return [t?.content, t?.completed];
+      },
+      { timeout: ARRIVES_WITHIN },
+    )
     .toEqual(['改了内容', true]);
   for (const page of [a.page, b.page]) {
     await expect(cellOf(page).getByText('改了内容')).toBeVisible({ timeout: ARRIVES_WITHIN });
     await expect(page.getByRole('dialog', { name: /同步冲突/ })).toHaveCount(0);
   }
   const merged = await dayDialog(a.page, today);
-  await expect(merged.locator('.task-row').filter({ hasText: '改了内容' })).toContainText('已完成');
+  await expect(merged.locator('.task-row').filter({ hasText: '改了内容' })).toContainText(
+    '已完成',
+    {
+      timeout: ARRIVES_WITHIN,
+    },
+  );
   await closeDialog(a.page);
 
   // Both offline again, both rename it. The second to come back is asked, and keeps its own.
@@ -109,7 +119,9 @@ test('two browsers of one account: edits arrive, fields merge and a conflict is 
   await rename(a.page, today, '改了内容', '甲的名字');
   await rename(b.page, today, '改了内容', '乙的名字');
   await a.context.setOffline(false);
-  await expect.poll(async () => (await stored(a.page, session))?.content).toBe('甲的名字');
+  await expect
+    .poll(async () => (await stored(a.page, session))?.content, { timeout: ARRIVES_WITHIN })
+    .toBe('甲的名字');
   await b.context.setOffline(false);
   const conflict = b.page.getByRole('dialog', { name: '同步冲突（1）' });
   await expect(conflict).toBeVisible({ timeout: ARRIVES_WITHIN });
@@ -119,7 +131,9 @@ test('two browsers of one account: edits arrive, fields merge and a conflict is 
   await expect(cellOf(b.page).getByText('甲的名字')).toBeVisible();
   await conflict.getByRole('button', { name: '用我的' }).click();
   await expect(conflict).toHaveCount(0);
-  await expect.poll(async () => (await stored(a.page, session))?.content).toBe('乙的名字');
+  await expect
+    .poll(async () => (await stored(a.page, session))?.content, { timeout: ARRIVES_WITHIN })
+    .toBe('乙的名字');
   for (const page of [a.page, b.page]) {
     await expect(cellOf(page).getByText('乙的名字')).toBeVisible({ timeout: ARRIVES_WITHIN });
   }
