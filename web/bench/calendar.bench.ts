@@ -4,6 +4,7 @@
 import { expect, test, type Page } from '@playwright/test';
 import { taskRecord } from '../src/tasks/testTasks';
 import { injectStore } from '../e2e/support/bundle';
+import { pageDateKey } from '../e2e/support/dates';
 import { withSavedSession } from '../e2e/support/session';
 
 const COUNT = 10_000;
@@ -42,11 +43,7 @@ test('calendar: month view with 10,000 tasks', async ({ page }) => {
   const { userId } = await withSavedSession(page);
   await page.goto('/');
   await expect(page.getByRole('button', { name: '今天' })).toBeVisible();
-  const today = await page.evaluate(() => {
-    const d = new Date();
-    const pad = (n: number) => String(n).padStart(2, '0');
-    return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
-  });
+  const today = await pageDateKey(page);
   // A year of tasks around today: about 830 in the displayed month, several a day.
   const start = new Date(`${today.slice(0, 7)}-01T00:00:00`);
   start.setMonth(start.getMonth() - 6);

@@ -5,18 +5,10 @@ import { expect, test, type Page } from '@playwright/test';
 import type { Task } from '../src/store';
 import { taskRecord } from '../src/tasks/testTasks';
 import { injectStore } from './support/bundle';
-import { withSavedSession, type SavedSession } from './support/session';
+import { pageDateKey } from './support/dates';
+import { serviceTasks, withSavedSession, type SavedSession } from './support/session';
 
 let session: SavedSession;
-
-/** Today's local date key in the page. */
-async function todayKey(page: Page): Promise<string> {
-  return page.evaluate(() => {
-    const d = new Date();
-    const pad = (n: number) => String(n).padStart(2, '0');
-    return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
-  });
-}
 
 /**
  * Signs in from a saved session, stores the tasks in the local database as a device that has
@@ -28,7 +20,7 @@ async function openWith(page: Page, tasks: (today: string) => Task[]): Promise<s
   const { userId } = session;
   await page.goto('/');
   await expect(page.getByRole('button', { name: '今天' })).toBeVisible();
-  const today = await todayKey(page);
+  const today = await pageDateKey(page);
   await injectStore(page);
   await page.evaluate(
     async ({ records, userId }) => {
@@ -84,17 +76,9 @@ test('dragging a task to another day moves it, uploads it and survives a reload'
   await expect(cell(page, from).locator('[data-task-id="move-me"]')).toHaveCount(0);
   // The move went up to the service as a change of the version on the first day.
   await expect
-    .poll(
-      async () => {
-        const answer = await page.request.post('/api/v1/sync/pull', {
-          data: { since: 0 },
-          headers: { authorization: `Bearer ${session.accessToken}` },
-        });
-        const { data } = (await answer.json()) as { data: { tasks: Task[] } };
-        return data.tasks.map((t) => [t.id, t.date]);
-      },
-      { timeout: 20_000 },
-    )
+    .poll(async () => (await serviceTasks(page, session)).map((t) => [t.id, t.date]), {
+      timeout: 20_000,
+    })
     .toEqual([['move-me', to]]);
   await injectStore(page);
   expect(await page.evaluate(() => window.TessalyStore.localRepository().pendingRows())).toEqual(

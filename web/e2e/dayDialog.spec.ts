@@ -5,6 +5,7 @@ import { expect, test, type Page } from '@playwright/test';
 import type { Task } from '../src/store';
 import { taskRecord, WORDS_REVIEW_PLAN } from '../src/tasks/testTasks';
 import { injectStore } from './support/bundle';
+import { pageDateKey } from './support/dates';
 import { withSavedSession } from './support/session';
 
 let userId = '';
@@ -22,11 +23,7 @@ async function signedIn(page: Page, width: number): Promise<string> {
     await repo.setMeta('lastSyncAt', String(Date.now()));
   }, userId);
   await page.reload();
-  return page.evaluate(() => {
-    const d = new Date();
-    const pad = (n: number) => String(n).padStart(2, '0');
-    return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
-  });
+  return pageDateKey(page);
 }
 
 async function storedTasks(page: Page): Promise<Task[]> {
@@ -112,12 +109,7 @@ test('the narrow menu opens the review plan, which lays six tasks on the right d
 
 test('a start-up moves a missed daily task of yesterday to today', async ({ page }) => {
   const today = await signedIn(page, 1280);
-  const yesterday = await page.evaluate(() => {
-    const d = new Date();
-    d.setDate(d.getDate() - 1);
-    const pad = (n: number) => String(n).padStart(2, '0');
-    return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
-  });
+  const yesterday = await pageDateKey(page, -1);
   // The start in signedIn runs today's postponing; once it has, forget it, as on a new day.
   await injectStore(page);
   await expect

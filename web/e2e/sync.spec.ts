@@ -3,19 +3,17 @@
 // offline are merged; edits of one field ask the second browser, and "用我的" wins on both.
 import { expect, test, type Browser, type BrowserContext, type Page } from '@playwright/test';
 import type { Task } from '../src/store';
-import { withSavedSession, withSecondDevice, type SavedSession } from './support/session';
+import { pageDateKey } from './support/dates';
+import {
+  serviceTasks,
+  withSavedSession,
+  withSecondDevice,
+  type SavedSession,
+} from './support/session';
 
 // The service's poll interval (10 s unless playwright.config.ts sets it) plus the 3-second upload delay
 // and room for a busy machine.
 const ARRIVES_WITHIN = 20_000;
-
-async function todayKey(page: Page): Promise<string> {
-  return page.evaluate(() => {
-    const d = new Date();
-    const pad = (n: number) => String(n).padStart(2, '0');
-    return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
-  });
-}
 
 async function openBrowser(browser: Browser): Promise<{ context: BrowserContext; page: Page }> {
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
@@ -46,14 +44,9 @@ async function rename(page: Page, date: string, from: string, to: string) {
   await closeDialog(page);
 }
 
-/** The task as the service stores it. */
+/** The live task as the service stores it. */
 async function stored(page: Page, session: SavedSession): Promise<Task | undefined> {
-  const answer = await page.request.post('/api/v1/sync/pull', {
-    data: { since: 0 },
-    headers: { authorization: `Bearer ${session.accessToken}` },
-  });
-  const { data } = (await answer.json()) as { data: { tasks: Task[] } };
-  return data.tasks.find((t) => !t.deleted_at);
+  return (await serviceTasks(page, session)).find((t) => !t.deleted_at);
 }
 
 test('two browsers of one account: edits arrive, fields merge and a conflict is settled', async ({
@@ -66,7 +59,7 @@ test('two browsers of one account: edits arrive, fields merge and a conflict is 
   await withSecondDevice(b.page, session);
   await a.page.goto('/');
   await b.page.goto('/');
-  const today = await todayKey(a.page);
+  const today = await pageDateKey(a.page);
   const cellOf = (page: Page) => page.locator(`.cal-month [data-date="${today}"]`);
 
   // An edit on one browser appears on the other.

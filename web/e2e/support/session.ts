@@ -2,6 +2,7 @@
 // API, and its session is saved in the page's settings storage before the first paint, so
 // synchronisation runs against the real service from the start.
 import type { APIRequestContext, Page } from '@playwright/test';
+import type { Task } from '../../src/store';
 import {
   registerAccount as register,
   signInDevice,
@@ -40,6 +41,16 @@ export async function withSavedSession(page: Page): Promise<SavedSession> {
   const session = await registerAccount(page.request);
   await saveSession(page, session);
   return session;
+}
+
+/** Every task the service stores for the account of `session`, tombstones included. */
+export async function serviceTasks(page: Page, session: SavedSession): Promise<Task[]> {
+  const answer = await page.request.post('/api/v1/sync/pull', {
+    data: { since: 0 },
+    headers: { authorization: `Bearer ${session.accessToken}` },
+  });
+  const { data } = (await answer.json()) as { data: { tasks: Task[] } };
+  return data.tasks;
 }
 
 /** Signs the page in as another device of the account of `session`. */

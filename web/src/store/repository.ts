@@ -270,10 +270,25 @@ export class LocalRepository {
     const key = recordKey(entity, record.id);
     await this.db.transaction('rw', this.db.pending, async () => {
       const queued: unknown = await this.db.pending.get(key);
-      const queuedBase = isFieldSet(queued) ? queued.base : undefined;
-      const base = queuedBase ?? previous ?? null;
-      await this.db.pending.put({ key, entity, record, base } as PendingChange);
+      // A queued base is always a record of the row's own kind (or missing in older rows).
+      const queuedBase = isFieldSet(queued)
+        ? (queued.base as RecordOfKind[K] | null | undefined)
+        : undefined;
+      await this.putPendingRow(entity, record, queuedBase ?? previous ?? null);
     });
+  }
+
+  private putPendingRow<K extends SyncKind>(
+    entity: K,
+    record: RecordOfKind[K],
+    base: RecordOfKind[K] | null,
+  ): Promise<string> {
+    return this.db.pending.put({
+      key: recordKey(entity, record.id),
+      entity,
+      record,
+      base,
+    } as PendingChange);
   }
 
   /** Every queued row in ascending key order. */
@@ -341,13 +356,7 @@ export class LocalRepository {
         if (!requeue?.has(record.id)) continue;
         // A merged version is an edit of the service's version it merged, whatever base the
         // row it replaces had.
-        const base = requeue.get(record.id) ?? null;
-        await this.db.pending.put({
-          key: recordKey(kind, record.id),
-          entity: kind,
-          record,
-          base,
-        } as PendingChange);
+        await this.putPendingRow(kind, record, requeue.get(record.id) ?? null);
       }
       return accepted;
     });

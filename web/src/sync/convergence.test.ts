@@ -220,16 +220,21 @@ async function syncOnce(device: Device): Promise<void> {
 
 let edits = 0;
 
+/** A device changing `current` into `next` has seen, and replaces, each value it changes. */
+function noteReplaced(current: Task, next: Task) {
+  for (const field of FIELDS) {
+    if (valueOf(next, field) !== valueOf(current, field)) {
+      note(replaced, slot(current.id, field), valueOf(current, field));
+    }
+  }
+}
+
 async function change(device: Device, id: string, make: (t: Task) => Task | null) {
   const current = await device.repo.getRecord('task', id);
   if (!current) return;
   const next = make(current);
   if (!next) return;
-  for (const field of FIELDS) {
-    if (valueOf(next, field) !== valueOf(current, field)) {
-      note(replaced, slot(id, field), valueOf(current, field));
-    }
-  }
+  noteReplaced(current, next);
   await device.engine.enqueueTask({ ...next, updated_at: device.now() }, current);
   device.engine.stopSyncTimers();
 }
@@ -250,12 +255,7 @@ async function randomStep(device: Device, ids: readonly string[]): Promise<void>
     const current = await device.repo.getRecord('task', id);
     if (!snapshot || !current) return;
     const old = snapshot.snapshot as Task;
-    const restored = { ...old, deleted_at: null };
-    for (const field of FIELDS) {
-      if (valueOf(restored, field) !== valueOf(current, field)) {
-        note(replaced, slot(id, field), valueOf(current, field));
-      }
-    }
+    noteReplaced(current, { ...old, deleted_at: null });
     await device.engine.restoreFromSnapshot('task', old);
     device.engine.stopSyncTimers();
   } else {

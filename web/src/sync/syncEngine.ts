@@ -21,7 +21,6 @@ import {
   kindOf,
   KINDS,
   localRepository,
-  recordKey,
   SYNC_KINDS,
   type Anniversary,
   type ClassEntry,
@@ -445,20 +444,19 @@ async function push(epoch: number): Promise<void> {
   const rejected: RejectedRecord[] = [];
   for (let start = 0; start < rows.length; start += PUSH_BATCH) {
     const batch = rows.slice(start, start + PUSH_BATCH);
-    const body: Record<string, unknown> = {};
     // The version each edit started from: the service keeps a newer version that this device
     // has not seen rather than let the upload undo it, and the answer's merge sends the rest.
     const bases: Record<string, Record<string, number>> = {};
     const arrays: Record<string, SyncRecord[]> = {};
     for (const kind of SYNC_KINDS) {
-      arrays[KINDS[kind].wire] = body[KINDS[kind].wire] = [];
+      arrays[KINDS[kind].wire] = [];
       bases[KINDS[kind].wire] = {};
     }
     for (const row of batch) {
       arrays[KINDS[row.entity].wire]!.push(row.record);
       if (row.base) bases[KINDS[row.entity].wire]![row.record.id] = row.base.updated_at;
     }
-    body.bases = bases;
+    const body = { ...arrays, bases };
     let answer: unknown;
     try {
       answer = await syncContext.service().post<unknown>('/sync/push', body);
@@ -491,14 +489,10 @@ async function applyPushAnswer(
   const repo = syncContext.repository();
   const arrays: PushAnswer = {};
   for (const kind of SYNC_KINDS) arrays[KINDS[kind].wire] = wireRecords(answer, kind);
-  const answered = new Map<string, SyncRecord>();
-  for (const kind of SYNC_KINDS) {
-    for (const r of arrays[KINDS[kind].wire]!) answered.set(recordKey(kind, r.id as string), r);
-  }
   const uploads: PendingUpload[] = batch.map((row) => {
-    const theirs = answered.get(row.key);
     const own = sentUnanswered.get(row.key);
     sentUnanswered.delete(row.key);
+    const theirs = own && arrays[KINDS[row.entity].wire]!.find((r) => r.id === row.record.id);
     return {
       kind: row.entity,
       record: row.record,

@@ -3,7 +3,7 @@
 // time, tags, reminder) are kept from one task to the next so a run of similar tasks needs no
 // re-entry. Every change goes through the task store.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { recurrenceLabel, sortTasks, toDateKey } from '../core';
+import { recurrenceLabel, sortTasks } from '../core';
 import { RulePicker } from '../calendar/RulePicker';
 import { useDisplaySettings } from '../shell/settings';
 import { Panel, useLayout } from '../shell/ui';
@@ -295,7 +295,7 @@ export function DayTaskDialog({ date, onClose, createReminder, today }: DayTaskD
     withReminder,
     setWithReminder,
     enabled: smartParse,
-    today: today ?? (() => toDateKey(new Date())),
+    today,
   });
 
   const tasks = sortTasks(dayList ?? []);
