@@ -5,6 +5,7 @@
 // desktop and compact mode (a fixed number of weeks) is off; otherwise the month grid shows.
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { addDays, addMonths, addYears, toDateKey, weekViewStart } from '../core';
+import { ModuleEntries } from '../shell/ModuleEntries';
 import { useDisplaySettings } from '../shell/settings';
 import { useLayout, useMediaQuery } from '../shell/ui';
 import { useUiPanels, type CalView } from '../shell/uiPanels';
@@ -252,9 +253,10 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
           >
             黄历
           </button>
-          {/* Then, as their modules arrive: search, the task filter, reminders, notes, the
-              timetable, habits, the countdown list, statistics, the focus timer, the assistant,
-              the new-countdown button and the workspace switcher. */}
+          {/* Search and the task filter stand here when they arrive. */}
+          {wide && <ModuleEntries className="cal-icon-button cal-module-entry" />}
+          {/* Then, as their modules arrive: the countdown list, statistics, the focus timer, the
+              assistant, the new-countdown button and the workspace switcher. */}
         </div>
       </header>
       {/* The synchronisation notice and the filter bar stand under the header. */}

@@ -21,12 +21,14 @@ import { serviceBaseUrl } from '../sync/serviceBase';
 import {
   ensureSnapshotSubscription,
   hydrateLocal,
+  registerKindStore,
   resetSession,
   startPeriodicSync,
   sync,
   syncContext,
 } from '../sync/syncEngine';
 import { HistoryDialog } from '../history';
+import { NotesPage, noteContext, noteKindStore, useNoteStore } from '../modules/notes';
 import { autoPostpone } from '../tasks/autoPostpone';
 import { PostponeSettingsDialog } from '../tasks/PostponeSettingsDialog';
 import { ReviewPlanDialog } from '../tasks/ReviewPlanDialog';
@@ -37,6 +39,7 @@ import {
   SettingsDialog,
   SettingsGroup,
   useDisplaySettings,
+  type DisplaySettings,
   type LaunchAtLogin,
   type SettingsEntry,
 } from './settings';
@@ -67,11 +70,14 @@ const AVAILABLE_ENTRIES: readonly SettingsEntry[] = [
 /** Each in-memory store's reset, run at sign-out. */
 export const signOutResets: (() => void)[] = [
   () => useTaskStore.getState().reset(),
+  () => useNoteStore.getState().reset(),
   () => useConflictStore.getState().clear(),
   resetSession,
 ];
 
 taskContext.userId = () => authStore.getState().userId;
+noteContext.userId = () => authStore.getState().userId;
+registerKindStore('note', noteKindStore);
 syncContext.service = () => serviceClient;
 
 /** The service's public settings, read once per start. */
@@ -96,6 +102,7 @@ function Shell() {
   const [pinned, setPinned] = useState(false);
   const channel = hostChannel();
   const framed = channel !== null && platformKind() === 'desktop';
+  const displaySettings = useDisplaySettings((s) => s.settings);
 
   // While pinned the page is see-through (never dark) and takes no input but the pin control.
   useEffect(() => {
@@ -184,6 +191,9 @@ function Shell() {
 
   const guarded = (element: React.ReactElement) =>
     signedIn ? element : <Navigate to="/login" replace />;
+  // A switched-off module's page sends the user home, also when it is switched off while shown.
+  const moduleGuarded = (on: boolean, element: React.ReactElement) =>
+    guarded(on ? element : <Navigate to="/" replace />);
 
   const showNavigation = signedIn && location.pathname !== '/login';
   const narrow = layout === 'narrow';
@@ -214,6 +224,7 @@ function Shell() {
             }
           />
           <Route path="/" element={guarded(<CalendarPage pinned={pinned} />)} />
+          <Route path="/notes" element={moduleGuarded(displaySettings.showNotes, <NotesPage />)} />
           <Route path="*" element={<Navigate to="/" replace />} />
         </Routes>
       </div>
@@ -361,10 +372,21 @@ function WideHeader({ onSignOut, onOpen }: MenuProps) {
   );
 }
 
+/** The bottom-bar tabs of switched-on modules, between "日历" and "我的". */
+const MODULE_TABS: readonly {
+  label: string;
+  to: string;
+  shown: (settings: DisplaySettings) => boolean;
+}[] = [
+  { label: '笔记', to: '/notes', shown: (s) => s.showNotes },
+  { label: '课表', to: '/schedule', shown: (s) => s.showTimetable },
+];
+
 function BottomBar({ onSignOut, onOpen }: MenuProps) {
   const navigate = useNavigate();
   const location = useLocation();
   const username = useStore(authStore, (s) => s.username);
+  const settings = useDisplaySettings((s) => s.settings);
   const [sheetOpen, setSheetOpen] = useState(false);
   const choose = (action: () => void) => {
     setSheetOpen(false);
@@ -381,6 +403,17 @@ function BottomBar({ onSignOut, onOpen }: MenuProps) {
         >
           日历
         </button>
+        {MODULE_TABS.filter((tab) => tab.shown(settings)).map((tab) => (
+          <button
+            type="button"
+            key={tab.to}
+            aria-current={location.pathname === tab.to ? 'page' : undefined}
+            className={location.pathname === tab.to ? 'root__tab root__tab--on' : 'root__tab'}
+            onClick={() => void navigate(tab.to)}
+          >
+            {tab.label}
+          </button>
+        ))}
         <button
           type="button"
           aria-expanded={sheetOpen}

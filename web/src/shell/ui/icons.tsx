@@ -82,3 +82,28 @@ export const DigestIcon = () => (
     <path d="M4 13h5l1 2h4l1-2h5" />
   </Icon>
 );
+
+export const PinIcon = () => (
+  <Icon size={14}>
+    <path d="M9 4h6l-1 6 3 3H7l3-3z" />
+    <path d="M12 16v5" />
+  </Icon>
+);
+
+export const PlusIcon = () => (
+  <Icon size={16}>
+    <path d="M12 5v14M5 12h14" />
+  </Icon>
+);
+
+export const BackIcon = () => (
+  <Icon size={16}>
+    <path d="M15 6l-6 6 6 6" />
+  </Icon>
+);
+
+export const TrashIcon = () => (
+  <Icon size={16}>
+    <path d="M4 7h16M10 11v6M14 11v6M6 7l1 13h10l1-13M9 7V4h6v3" />
+  </Icon>
+);

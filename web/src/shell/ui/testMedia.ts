@@ -1,5 +1,5 @@
-// A window.matchMedia for component tests that answers max-width queries from a width the test
-// sets, and tells listeners when a change of width flips a query.
+// A window.matchMedia for component tests that answers max-width and min-width queries from a
+// width the test sets, and tells listeners when a change of width flips a query.
 
 type Listener = () => void;
 
@@ -14,7 +14,11 @@ export function fakeWindowWidth(initialWidth: number): FakeWindowWidth {
 
   const matchMedia = (text: string): MediaQueryList => {
     const max = /max-width:\s*(\d+)px/.exec(text);
-    const matches = () => (max ? width <= Number(max[1]) : false);
+    const min = /min-width:\s*(\d+)px/.exec(text);
+    const matches = () =>
+      (max !== null || min !== null) &&
+      (!max || width <= Number(max[1])) &&
+      (!min || width >= Number(min[1]));
     const entry = { matches, listeners: new Set<Listener>(), last: matches() };
     queries.push(entry);
     const list = {

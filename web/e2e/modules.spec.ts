@@ -1,0 +1,80 @@
+// The optional modules: switching them on adds their header entries (wide) and bottom-bar tabs
+// (narrow) and opens their pages; switching one off while its page is shown returns home. Notes
+// written in one browser reach another browser of the same account.
+import { expect, test, type Page } from '@playwright/test';
+import { withSavedSession, withSecondDevice } from './support/session';
+
+// The service's poll interval plus the 3-second upload delay and room for a busy machine.
+const ARRIVES_WITHIN = 20_000;
+
+/** Sets the named module switches through the user menu's settings (wide layout). */
+async function switchModules(page: Page, on: boolean, labels: readonly string[]) {
+  await page.getByRole('button', { name: '测试用户' }).click();
+  await page.getByRole('button', { name: '设置' }).click();
+  await page.getByRole('button', { name: '功能模块' }).click();
+  const dialog = page.getByRole('dialog', { name: '功能模块' });
+  for (const label of labels) {
+    const toggle = dialog.getByRole('switch', { name: label, exact: true });
+    if ((await toggle.getAttribute('aria-checked')) !== String(on)) await toggle.click();
+    await expect(toggle).toHaveAttribute('aria-checked', String(on));
+  }
+  await dialog.getByRole('button', { name: '关闭' }).click();
+}
+
+test('switching modules on adds their header entries and bottom-bar tabs', async ({ page }) => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await withSavedSession(page);
+  await page.goto('/notes');
+  await expect(page).toHaveURL(/\/$/); // the notes module starts switched off
+  const header = page.locator('.cal-header');
+  await expect(header.getByRole('button', { name: '笔记' })).toHaveCount(0);
+
+  await switchModules(page, true, ['笔记', '课程表']);
+  await expect(header.getByRole('button', { name: '笔记' })).toBeVisible();
+  await expect(header.getByRole('button', { name: '课程表' })).toBeVisible();
+
+  await page.setViewportSize({ width: 390, height: 800 });
+  const bar = page.getByRole('navigation', { name: '主导航' });
+  await expect(bar.getByRole('button')).toHaveText(['日历', '笔记', '课表', '我的']);
+  await bar.getByRole('button', { name: '笔记' }).click();
+  await expect(page).toHaveURL(/\/notes$/);
+  await expect(page.getByRole('heading', { name: '笔记' })).toBeVisible();
+  await expect(bar.getByRole('button', { name: '笔记' })).toHaveAttribute('aria-current', 'page');
+
+  // Switched off while its page is shown, the module sends the user home.
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await switchModules(page, false, ['笔记']);
+  await expect(page).toHaveURL(/\/$/);
+  await expect(header.getByRole('button', { name: '笔记' })).toHaveCount(0);
+});
+
+test('a note written in one browser reaches another browser of the account', async ({
+  browser,
+}) => {
+  test.setTimeout(90_000);
+  const open = async () => {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    return context.newPage();
+  };
+  const a = await open();
+  const b = await open();
+  const session = await withSavedSession(a);
+  await withSecondDevice(b, session);
+  for (const page of [a, b]) {
+    await page.goto('/');
+    await switchModules(page, true, ['笔记']);
+    await page.locator('.cal-header').getByRole('button', { name: '笔记' }).click();
+    await expect(page.getByText('还没有笔记')).toBeVisible();
+  }
+
+  await a.getByRole('button', { name: '新建笔记' }).first().click();
+  await a.getByLabel('笔记标题').fill('购物清单');
+  await a.getByLabel('笔记内容').fill('牛奶、鸡蛋');
+  await a.getByRole('button', { name: '置顶' }).click();
+
+  const row = b.getByRole('list', { name: '笔记列表' }).getByRole('button');
+  await expect(row).toHaveText('购物清单牛奶、鸡蛋', { timeout: ARRIVES_WITHIN });
+  await expect(row.getByRole('img', { name: '已置顶' })).toBeVisible();
+  await expect(b.getByLabel('笔记内容')).toHaveValue('牛奶、鸡蛋');
+  await Promise.all([a.context().close(), b.context().close()]);
+});

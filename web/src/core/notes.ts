@@ -1,0 +1,18 @@
+// The order of the note list. Only the ordering fields cross the boundary, the whole list in one
+// call.
+import { wasm } from './module';
+
+export interface NoteOrderFields {
+  pinned: boolean;
+  updated_at: number;
+}
+
+/** The notes in display order: pinned first, then the latest change first. Not changed in place. */
+export function sortNotes<T extends NoteOrderFields>(notes: readonly T[]): T[] {
+  if (notes.length < 2) return [...notes];
+  const text = wasm().noteOrder(
+    JSON.stringify(notes.map((n) => ({ pinned: n.pinned, updated_at: n.updated_at }))),
+  );
+  if (!text) throw new Error('the core refused a note list');
+  return (JSON.parse(text) as number[]).map((at) => notes[at]!);
+}

@@ -1,0 +1,2 @@
+export { NotesPage } from './NotesPage';
+export { noteContext, noteKindStore, useNoteStore, type NoteInput } from './noteStore';
