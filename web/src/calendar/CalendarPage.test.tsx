@@ -1,6 +1,8 @@
 // @vitest-environment jsdom
 // The calendar page's choice of view, its navigation and what it loads for the displayed period.
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render as renderUi, screen } from '@testing-library/react';
+import type { ReactElement } from 'react';
+import { MemoryRouter } from 'react-router';
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { addDays, toDateKey } from '../core';
 import { initCoreForTests } from '../core/testCases';
@@ -14,6 +16,9 @@ import { useUiPanels } from '../shell/uiPanels';
 import { useSyncStore } from '../sync/syncEngine';
 import { useTaskStore } from '../tasks/taskStore';
 import { CalendarPage, effectiveView } from './CalendarPage';
+
+/** The page inside a router: its header entries navigate. */
+const render = (ui: ReactElement) => renderUi(ui, { wrapper: MemoryRouter });
 
 let width: FakeWindowWidth;
 let fetched: string[];
