@@ -91,7 +91,7 @@ void addAccountRoutes(Router& router, AccountService& accounts, CaptchaService& 
   router.add("POST", "/captcha/verify", [&captcha](const RouteContext& ctx) {
     const BodyFields f(ctx);
     const auto x = f.number("x");
-    if (!x) throw ServiceError(400, "invalid_field", "字段 x 的类型不正确", {{"field", "x"}});
+    if (!x) throw fieldTypeError("x");
     captcha.verify(f.text("id"), *x, ctx.request.remoteAddress);
     return jsonData(Json{{"verified", true}});
   });

@@ -26,6 +26,8 @@ App::App(const Settings& settings, StaticFiles files, AppParts parts)
   if (parts.accounts && parts.captcha) addAccountRoutes(router_, *parts.accounts, *parts.captcha);
   if (parts.accounts && parts.records && parts.history)
     addSyncRoutes(router_, *parts.accounts, *parts.records, *parts.history);
+  if (parts.accounts && parts.classConfigs)
+    addClassConfigRoutes(router_, *parts.accounts, *parts.classConfigs);
 }
 
 HttpResponse App::handleRequest(const HttpRequest& request) const {

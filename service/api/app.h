@@ -10,6 +10,7 @@
 #include "api/static_files.h"
 #include "config/settings.h"
 #include "http/message.h"
+#include "modules/class_config.h"
 #include "sync/history.h"
 #include "sync/record_store.h"
 
@@ -24,6 +25,7 @@ struct AppParts {
   CaptchaService* captcha = nullptr;
   RecordStore* records = nullptr;
   HistoryStore* history = nullptr;
+  ClassConfigStore* classConfigs = nullptr;
 };
 
 class App {
@@ -47,5 +49,6 @@ void addPublicSettingsRoutes(Router& router, const Settings& settings,
 void addAccountRoutes(Router& router, AccountService& accounts, CaptchaService& captcha);
 void addSyncRoutes(Router& router, AccountService& accounts, RecordStore& records,
                    HistoryStore& history);
+void addClassConfigRoutes(Router& router, AccountService& accounts, ClassConfigStore& configs);
 
 }  // namespace tessaly::service

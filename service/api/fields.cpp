@@ -1,33 +1,45 @@
 #include "api/fields.h"
 
-#include "api/service_error.h"
+#include <cmath>
 
 namespace tessaly::service {
-namespace {
 
-ServiceError wrongType(const char* name) {
-  return ServiceError(400, "invalid_field", std::string("字段 ") + name + " 的类型不正确",
-                      {{"field", name}});
+ServiceError fieldTypeError(std::string_view name) {
+  const std::string field(name);
+  return ServiceError(400, "invalid_field", "字段 " + field + " 的类型不正确", {{"field", field}});
 }
-
-}  // namespace
 
 BodyFields::BodyFields(const RouteContext& ctx) : body_(ctx.body) {
   if (!body_.is_object()) throw ServiceError(400, "invalid_body", "请求内容须为 JSON 对象");
 }
 
-std::string BodyFields::text(const char* name) const {
+BodyFields::BodyFields(const Json& object, std::string prefix)
+    : body_(object), prefix_(std::move(prefix)) {}
+
+const Json* BodyFields::member(const char* name) const {
   const auto it = body_.find(name);
-  if (it == body_.end() || it->is_null()) return {};
-  if (!it->is_string()) throw wrongType(name);
-  return it->get<std::string>();
+  return it == body_.end() || it->is_null() ? nullptr : &*it;
+}
+
+std::string BodyFields::text(const char* name) const {
+  const Json* v = member(name);
+  if (!v) return {};
+  if (!v->is_string()) throw fieldTypeError(fieldName(name));
+  return v->get<std::string>();
 }
 
 std::optional<double> BodyFields::number(const char* name) const {
-  const auto it = body_.find(name);
-  if (it == body_.end() || it->is_null()) return std::nullopt;
-  if (!it->is_number()) throw wrongType(name);
-  return it->get<double>();
+  const Json* v = member(name);
+  if (!v) return std::nullopt;
+  if (!v->is_number()) throw fieldTypeError(fieldName(name));
+  return v->get<double>();
+}
+
+bool isWholeNumber(const Json& v) {
+  if (v.is_number_integer()) return v.get<std::int64_t>() >= 0;
+  if (!v.is_number_float()) return false;
+  const double d = v.get<double>();
+  return std::isfinite(d) && d >= 0 && d < 9e15 && std::trunc(d) == d;
 }
 
 AuthSession requireSession(AccountService& accounts, const HttpRequest& request) {

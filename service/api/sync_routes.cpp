@@ -52,8 +52,7 @@ void addSyncRoutes(Router& router, AccountService& accounts, RecordStore& record
     const AuthSession session = requireSession(accounts, ctx.request);
     const BodyFields f(ctx);
     const double since = f.number("since").value_or(0);
-    if (!std::isfinite(since))
-      throw ServiceError(400, "invalid_field", "字段 since 的类型不正确", {{"field", "since"}});
+    if (!std::isfinite(since)) throw fieldTypeError("since");
     return dataText(
         records.pull(session.userId, static_cast<std::int64_t>(std::clamp(since, 0.0, 9e15))));
   });

@@ -36,9 +36,10 @@ ServiceRoot::ServiceRoot(const Settings& settings, ServiceOverrides overrides)
   const SyncContext sync{*database_, clock_, random_, *workspaces_};
   records_ = std::make_unique<RecordStore>(sync);
   history_ = std::make_unique<HistoryStore>(sync);
-  app_ = std::make_unique<App>(
-      settings_, StaticFiles(settings_.webDir),
-      AppParts{accounts_.get(), captcha_.get(), records_.get(), history_.get()});
+  classConfigs_ = std::make_unique<ClassConfigStore>(*database_, clock_, random_);
+  app_ = std::make_unique<App>(settings_, StaticFiles(settings_.webDir),
+                               AppParts{accounts_.get(), captcha_.get(), records_.get(),
+                                        history_.get(), classConfigs_.get()});
 }
 
 ServiceRoot::~ServiceRoot() = default;

@@ -13,6 +13,7 @@
 #include "accounts/rate_limiter.h"
 #include "api/app.h"
 #include "config/settings.h"
+#include "modules/class_config.h"
 #include "shell/clock.h"
 #include "shell/random.h"
 #include "store/database.h"
@@ -41,6 +42,7 @@ class ServiceRoot {
   CaptchaService& captcha() { return *captcha_; }
   RecordStore& records() { return *records_; }
   HistoryStore& history() { return *history_; }
+  ClassConfigStore& classConfigs() { return *classConfigs_; }
   const App& app() const { return *app_; }
 
  private:
@@ -57,6 +59,7 @@ class ServiceRoot {
   std::unique_ptr<WorkspaceAccess> workspaces_;
   std::unique_ptr<RecordStore> records_;
   std::unique_ptr<HistoryStore> history_;
+  std::unique_ptr<ClassConfigStore> classConfigs_;
   std::unique_ptr<App> app_;
 };
 

@@ -127,6 +127,19 @@ const Migration kMigrations[] = {
      "  value BIGINT NOT NULL"
      ");"
      "INSERT INTO sync_clock (id, value) VALUES (1, 0);"},
+
+    // Timetable configuration (modules/class_config.h): one row per account, going with the
+    // account. `periods` is the JSON text of the period list; `updated_at` is the version a save
+    // must name to replace it.
+    {4,
+     "CREATE TABLE class_configs ("
+     "  user_id TEXT PRIMARY KEY REFERENCES users (id) ON DELETE CASCADE,"
+     "  id TEXT NOT NULL,"
+     "  term_start TEXT NOT NULL,"
+     "  term_weeks INTEGER NOT NULL,"
+     "  periods TEXT NOT NULL,"
+     "  updated_at BIGINT NOT NULL"
+     ");"},
 };
 
 }  // namespace

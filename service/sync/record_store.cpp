@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "api/fields.h"
 #include "api/service_error.h"
 #include "sync/change_log.h"
 #include "sync/merge.h"
@@ -37,13 +38,6 @@ bool isEmptyValue(const Json& record, const char* name) {
 
 bool isText(const Json& record, const char* name) {
   return isEmptyValue(record, name) || record[name].is_string();
-}
-
-bool isWholeNumber(const Json& v) {
-  if (v.is_number_integer()) return v.get<std::int64_t>() >= 0;
-  if (!v.is_number_float()) return false;
-  const double d = v.get<double>();
-  return std::isfinite(d) && d >= 0 && d < 9e15 && std::trunc(d) == d;
 }
 
 bool isValidId(const Json& v) {
@@ -112,8 +106,7 @@ std::string RecordStore::push(const std::string& userId, const Json& body) {
     const std::string name(wireArrayName(kind));
     const auto it = body.find(name);
     if (it == body.end() || it->is_null()) continue;
-    if (!it->is_array())
-      throw ServiceError(400, "invalid_field", "字段 " + name + " 的类型不正确", {{"field", name}});
+    if (!it->is_array()) throw fieldTypeError(name);
     total += it->size();
   }
   if (total > kMaxPushRecords)
@@ -121,8 +114,7 @@ std::string RecordStore::push(const std::string& userId, const Json& body) {
                        {{"limit", kMaxPushRecords}});
   const Json* bases = nullptr;
   if (const auto it = body.find("bases"); it != body.end() && !it->is_null()) {
-    if (!it->is_object())
-      throw ServiceError(400, "invalid_field", "字段 bases 的类型不正确", {{"field", "bases"}});
+    if (!it->is_object()) throw fieldTypeError("bases");
     bases = &*it;
   }
   // The `updated_at` of the version an upload was edited from, when the device named one.
