@@ -8,3 +8,4 @@ export * from './tasks';
 export * from './smartInput';
 export * from './postpone';
 export * from './merge';
+export * from './timetable';
