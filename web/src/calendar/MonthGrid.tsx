@@ -3,7 +3,9 @@
 // so a change to one day rebuilds that one cell.
 import { memo, useCallback, useEffect, useMemo, useState, type DragEvent } from 'react';
 import { gridCells, gridDays, sortTasks, type GridCell } from '../core';
+import { CellCourses, type CoursesByDate } from '../modules/timetable';
 import type { DisplaySettings } from '../shell/settings';
+import type { ClassEntry } from '../store';
 import { useTaskStore } from '../tasks/taskStore';
 import { WEEKDAYS_MONDAY_FIRST } from './weekdays';
 import {
@@ -42,6 +44,8 @@ export interface MonthGridProps {
   dragging: boolean;
   onOpenDay: (date: string) => void;
   onDropTask: (taskId: string, date: string) => void;
+  /** The courses of each day (timetable on); none shown without. */
+  courses?: CoursesByDate;
 }
 
 /** Columns and rows of a grid: hidden weekdays leave columns out; rows share the height. */
@@ -76,6 +80,7 @@ export function MonthGrid({
   dragging,
   onOpenDay,
   onDropTask,
+  courses,
 }: MonthGridProps) {
   const { weeks, restDays, hideRestDays } = settings;
   const hidden = hideRestDays ? restDays : [];
@@ -127,6 +132,7 @@ export function MonthGrid({
           dragging={dragging}
           onOpenDay={onOpenDay}
           onDropTask={onDropTask}
+          courses={courses?.[date]}
         />
       ))}
     </div>
@@ -141,6 +147,7 @@ type MonthCellProps = Pick<
   cell: GridCell | undefined;
   inMonth: boolean;
   isToday: boolean;
+  courses: readonly ClassEntry[] | undefined;
 };
 
 export const MonthCell = memo(function MonthCell({
@@ -154,6 +161,7 @@ export const MonthCell = memo(function MonthCell({
   dragging,
   onOpenDay,
   onDropTask,
+  courses,
 }: MonthCellProps) {
   const dayTasks = useTaskStore((s) => s.tasksByDate[date]);
   const sorted = useMemo(() => sortTasks(visibleTasks(dayTasks)), [dayTasks]);
@@ -221,7 +229,9 @@ export const MonthCell = memo(function MonthCell({
           {labelText && <DayLabelText text={labelText} kind={labelKind} />}
         </div>
       )}
-      {/* Courses of this weekday (timetable on) go here, above the tasks. */}
+      {courses && courses.length > 0 && (
+        <CellCourses courses={courses} compact={compact} cellFontSize={settings.cellFontSize} />
+      )}
       {shown.length > 0 && (
         <ul
           className="cal-cell__tasks"
