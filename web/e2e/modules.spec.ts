@@ -1,7 +1,9 @@
 // The optional modules: switching them on adds their header entries (wide) and bottom-bar tabs
 // (narrow) and opens their pages; switching one off while its page is shown returns home. Notes
-// written in one browser reach another browser of the same account.
+// written in one browser reach another browser of the same account; the timetable keeps its
+// configuration on the service and shows its courses in the month grid.
 import { expect, test, type Page } from '@playwright/test';
+import { pageDateKey } from './support/dates';
 import { withSavedSession, withSecondDevice } from './support/session';
 
 // The service's poll interval plus the 3-second upload delay and room for a busy machine.
@@ -77,4 +79,45 @@ test('a note written in one browser reaches another browser of the account', asy
   await expect(row.getByRole('img', { name: '已置顶' })).toBeVisible();
   await expect(b.getByLabel('笔记内容')).toHaveValue('牛奶、鸡蛋');
   await Promise.all([a.context().close(), b.context().close()]);
+});
+
+test('the timetable saves its term on the service and its courses show in the month grid', async ({
+  page,
+}) => {
+  await page.setViewportSize({ width: 1280, height: 860 });
+  const session = await withSavedSession(page);
+  await page.goto('/');
+  await switchModules(page, true, ['课程表']);
+  await page.locator('.cal-header').getByRole('button', { name: '课程表' }).click();
+  await expect(page).toHaveURL(/\/schedule$/);
+  await expect(page.getByRole('heading', { name: '课程表' })).toBeVisible();
+
+  const weekday = await page.evaluate(() => ((new Date().getDay() + 6) % 7) + 1);
+  const monday = await pageDateKey(page, 1 - weekday);
+  await page.getByRole('button', { name: '未设置学期 → 去设置（单双周需先设学期起始日）' }).click();
+  const settings = page.getByRole('dialog', { name: '课表设置' });
+  await settings.getByLabel('起始日（第 1 周周一）').fill(monday);
+  await settings.getByLabel('总周数').fill('18');
+  await settings.getByRole('button', { name: '保存' }).click();
+  await expect(settings).toHaveCount(0);
+  await expect(page.getByText('当前第 1 周 / 共 18 周')).toBeVisible();
+  const answer = await page.request.get('/api/v1/class-config', {
+    headers: { authorization: `Bearer ${session.accessToken}` },
+  });
+  expect((await answer.json()).data.class_config).toMatchObject({
+    term_start: monday,
+    term_weeks: 18,
+  });
+
+  await page.getByRole('button', { name: '添加课程' }).click();
+  const editor = page.getByRole('dialog', { name: '添加课程' });
+  await editor.getByLabel('课程名称').fill('高等数学');
+  await editor.getByLabel('星期').selectOption(String(weekday));
+  await editor.getByRole('button', { name: '保存' }).click();
+  await expect(editor).toHaveCount(0);
+  await expect(page.getByText('高等数学')).toBeVisible();
+
+  await page.getByRole('button', { name: '返回日历' }).click();
+  const today = await pageDateKey(page);
+  await expect(page.locator(`.cal-month [data-date="${today}"]`)).toContainText('高等数学');
 });

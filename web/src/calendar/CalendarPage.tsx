@@ -5,6 +5,7 @@
 // desktop and compact mode (a fixed number of weeks) is off; otherwise the month grid shows.
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { addDays, addMonths, addYears, toDateKey, weekViewStart } from '../core';
+import { useCoursesByDate } from '../modules/timetable';
 import { ModuleEntries } from '../shell/ModuleEntries';
 import { useDisplaySettings } from '../shell/settings';
 import { useLayout, useMediaQuery } from '../shell/ui';
@@ -101,6 +102,7 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
     () => monthGridDays(anchor, today, { weeks, restDays, hideRestDays }),
     [anchor, today, weeks, restDays, hideRestDays],
   );
+  const courses = useCoursesByDate(placeholderDays, settings.showTimetable);
 
   // Loads the displayed month (both months of a week across a month's end); failures leave the
   // view with what the store already holds.
@@ -165,6 +167,7 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
     ) : (
       <MonthGrid
         anchor={anchor}
+        courses={courses}
         today={today}
         settings={settings}
         compact={compactCells}

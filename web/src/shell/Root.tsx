@@ -29,6 +29,12 @@ import {
 } from '../sync/syncEngine';
 import { HistoryDialog } from '../history';
 import { NotesPage, noteContext, noteKindStore, useNoteStore } from '../modules/notes';
+import {
+  classKindStore,
+  SchedulePage,
+  useClassConfigStore,
+  useClassStore,
+} from '../modules/timetable';
 import { autoPostpone } from '../tasks/autoPostpone';
 import { PostponeSettingsDialog } from '../tasks/PostponeSettingsDialog';
 import { ReviewPlanDialog } from '../tasks/ReviewPlanDialog';
@@ -57,6 +63,7 @@ export const hydrateSteps: HydrateSteps = {
   afterHydrate: [
     () => sync(),
     () => autoPostpone(Date.now(), useDisplaySettings.getState().settings.autoPostpone),
+    (userId) => useClassConfigStore.getState().hydrate(userId),
   ],
 };
 
@@ -71,6 +78,8 @@ const AVAILABLE_ENTRIES: readonly SettingsEntry[] = [
 export const signOutResets: (() => void)[] = [
   () => useTaskStore.getState().reset(),
   () => useNoteStore.getState().reset(),
+  () => useClassStore.getState().reset(),
+  () => useClassConfigStore.getState().reset(),
   () => useConflictStore.getState().clear(),
   resetSession,
 ];
@@ -78,6 +87,7 @@ export const signOutResets: (() => void)[] = [
 taskContext.userId = () => authStore.getState().userId;
 noteContext.userId = () => authStore.getState().userId;
 registerKindStore('note', noteKindStore);
+registerKindStore('class', classKindStore);
 syncContext.service = () => serviceClient;
 
 /** The service's public settings, read once per start. */
@@ -225,6 +235,10 @@ function Shell() {
           />
           <Route path="/" element={guarded(<CalendarPage pinned={pinned} />)} />
           <Route path="/notes" element={moduleGuarded(displaySettings.showNotes, <NotesPage />)} />
+          <Route
+            path="/schedule"
+            element={moduleGuarded(displaySettings.showTimetable, <SchedulePage />)}
+          />
           <Route path="*" element={<Navigate to="/" replace />} />
         </Routes>
       </div>
