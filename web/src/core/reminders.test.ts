@@ -34,7 +34,12 @@ interface WantEntry {
   body: string;
 }
 interface Tables {
-  poll: { name: string; reminders: TableReminder[]; ledger?: Record<string, string>; steps: PollStep[] }[];
+  poll: {
+    name: string;
+    reminders: TableReminder[];
+    ledger?: Record<string, string>;
+    steps: PollStep[];
+  }[];
   entries: {
     name: string;
     now: string;
@@ -75,7 +80,6 @@ function recordOf(r: TableReminder): ReminderFields {
   };
 }
 
-
 describe('pollReminders', () => {
   it.each(table.poll)('$name', ({ reminders, ledger: initial, steps }) => {
     const list = reminders.map(recordOf);
@@ -93,12 +97,22 @@ describe('pollReminders', () => {
         list.find((r) => r.id === id)!.trigger_at = at(change.trigger);
       const rings: string[] = [];
       for (let round = 0; round < 100; round++) {
-        const poll = pollReminders({ reminders: list, ledger, snapshot, now: at(step.now), first: !started });
+        const poll = pollReminders({
+          reminders: list,
+          ledger,
+          snapshot,
+          now: at(step.now),
+          first: !started,
+        });
         started = true;
         ledger = poll.ledger;
         snapshot = poll.snapshot;
         rings.push(...poll.rings.map((r) => r.body));
-        for (const a of poll.advances) Object.assign(list.find((r) => r.id === a.id)!, a.patch);
+        for (const a of poll.advances)
+          Object.assign(
+            list.find((r) => r.id === a.id)!,
+            a.patch,
+          );
         if (poll.advances.length === 0) break;
       }
       expect(rings, step.now).toEqual(step.rings);
@@ -148,7 +162,14 @@ describe('reminderEntriesOf', () => {
       if (!m) continue;
       const d = Number(m[2]);
       const [entry, notice] = reminderEntriesOf(
-        [recordOf({ id: m[1]!, content: '', trigger: '2025-03-10 00:00', advance_days: d ? [d] : [] })],
+        [
+          recordOf({
+            id: m[1]!,
+            content: '',
+            trigger: '2025-03-10 00:00',
+            advance_days: d ? [d] : [],
+          }),
+        ],
         now,
       );
       expect(d ? notice!.id : entry!.id, text).toBe(want);

@@ -94,7 +94,10 @@ export function reminderEntriesPayload(reminders: readonly ReminderFields[], now
 }
 
 /** The planned notifications of the reminders after `now`, for a phone host. */
-export function reminderEntriesOf(reminders: readonly ReminderFields[], now: number): ReminderEntry[] {
+export function reminderEntriesOf(
+  reminders: readonly ReminderFields[],
+  now: number,
+): ReminderEntry[] {
   return (JSON.parse(reminderEntriesPayload(reminders, now)) as { entries: ReminderEntry[] })
     .entries;
 }
