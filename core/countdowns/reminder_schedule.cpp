@@ -272,7 +272,8 @@ ReminderPoll pollReminders(const Json& reminders, const Json& ledgerIn,
   // 2. Due reminders, before the ledger learns of this poll's rings.
   std::vector<const ReminderView*> due;
   for (const auto& r : list)
-    if (!r.finished && r.triggerAt && *r.triggerAt <= now && !out.ledger.contains(ledgerKey(r.id, 0)))
+    if (!r.finished && r.triggerAt && *r.triggerAt <= now &&
+        !out.ledger.contains(ledgerKey(r.id, 0)))
       due.push_back(&r);
 
   // 3. Pruning.
@@ -390,8 +391,8 @@ std::vector<ReminderEntry> reminderEntriesOf(const Json& reminder, std::int64_t 
     entries.push_back({entryHash(stem + "0"), at, r.content});
     for (const int d : r.advanceDays) {
       const std::int64_t early = at - d * kDayMs;
-      if (early > now) entries.push_back({entryHash(stem + std::to_string(d)), early,
-                                          noticeBody(d, r.content)});
+      if (early > now)
+        entries.push_back({entryHash(stem + std::to_string(d)), early, noticeBody(d, r.content)});
     }
   }
   return entries;
@@ -442,8 +443,8 @@ std::optional<std::string> reminderRowTextsJson(std::string_view reminders) {
       count = it->get<double>();
     const auto finished = record.find("finished");
     const auto days = record.find("advance_days");
-    const bool isFinished = finished != record.end() && finished->is_boolean() &&
-                            finished->get<bool>();
+    const bool isFinished =
+        finished != record.end() && finished->is_boolean() && finished->get<bool>();
     Json row = Json::object();
     row["repeat"] = repeatText(textOf(record, "recurrence"), count,
                                numberOf(record, "fired_count", 0), isFinished);

@@ -12,7 +12,8 @@
 // notice of that many days; each value is the moment that ring happened.
 //
 //   a daily reminder rung at 2025-03-01 09:00 (now 09:00:05)
-//     -> ring its content, ledger without its keys, advance {trigger_at: 03-02 09:00, fired_count 1}
+//     -> ring its content, ledger without its keys, advance {trigger_at: 03-02 09:00, fired_count
+//     1}
 //   advance_days [3] and a trigger 2.5 days ahead -> ring "【提前3天】" + content, ledger {id}:3
 #pragma once
 

@@ -87,10 +87,15 @@ TEST(ReminderPollTable, EveryScenario) {
       if (step.contains("then")) {
         for (const auto& [id, want] : step["then"].items()) {
           const Json& r = recordWithId(list, id);
-          if (want.contains("trigger"))
+          if (want.contains("trigger")) {
             EXPECT_EQ(shown(r["trigger_at"].get<std::int64_t>()), want["trigger"]);
-          if (want.contains("fired_count")) EXPECT_EQ(r["fired_count"], want["fired_count"]);
-          if (want.contains("finished")) EXPECT_EQ(r["finished"], want["finished"]);
+          }
+          if (want.contains("fired_count")) {
+            EXPECT_EQ(r["fired_count"], want["fired_count"]);
+          }
+          if (want.contains("finished")) {
+            EXPECT_EQ(r["finished"], want["finished"]);
+          }
         }
       }
       if (step.contains("ledger")) {
@@ -139,7 +144,7 @@ TEST(ReminderLedgerTable, ReadingAndAdvanceDays) {
 TEST(ReminderRowTextsTable, EveryCase) {
   const auto& cases = testing::loadCases("reminder_cases.json")["rowTexts"];
   Json list = Json::array();
-  for (const auto& c : cases) list.push_back(c["reminder"]);
+  for (const auto& c : cases) list.push_back(Json::parse(c["reminder"].dump()));
   const auto rows = reminderRowTextsJson(list.dump());
   ASSERT_TRUE(rows);
   const Json got = Json::parse(*rows);
@@ -197,8 +202,12 @@ TEST(ReminderSchedule, JsonFormsRefuseWhatTheyCannotRead) {
 
 TEST(ReminderSchedule, AMoveFarOutsideTheCalendarFinishesTheReminder) {
   // The last moment a clock shows: the next day cannot be shown, so the series ends.
-  const Json list = {{{"id", "a"}, {"content", "x"}, {"trigger_at", 8'640'000'000'000'000LL}, {"recurrence", "daily"}}};
-  const auto poll = pollReminders(list, Json::object(), std::nullopt, 8'640'000'000'000'000LL, true, kChina);
+  const Json list = {{{"id", "a"},
+                      {"content", "x"},
+                      {"trigger_at", 8'640'000'000'000'000LL},
+                      {"recurrence", "daily"}}};
+  const auto poll =
+      pollReminders(list, Json::object(), std::nullopt, 8'640'000'000'000'000LL, true, kChina);
   ASSERT_EQ(poll.advances.size(), 1u);
   EXPECT_EQ(poll.advances[0].patch.dump(), R"({"fired_count":1,"finished":true})");
 }
