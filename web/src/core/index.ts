@@ -10,3 +10,4 @@ export * from './postpone';
 export * from './merge';
 export * from './notes';
 export * from './timetable';
+export * from './reminders';
