@@ -31,13 +31,25 @@ test('switching modules on adds their header entries and bottom-bar tabs', async
   const header = page.locator('.cal-header');
   await expect(header.getByRole('button', { name: '笔记' })).toHaveCount(0);
 
-  await switchModules(page, true, ['笔记', '课程表']);
+  await switchModules(page, true, ['提醒', '笔记', '课程表']);
   await expect(header.getByRole('button', { name: '笔记' })).toBeVisible();
   await expect(header.getByRole('button', { name: '课程表' })).toBeVisible();
+  await header.getByRole('button', { name: '闹铃提醒' }).click();
+  const reminders = page.getByRole('dialog', { name: '闹铃提醒' });
+  await expect(reminders.getByText('还没有提醒')).toBeVisible();
+  await reminders.getByRole('button', { name: '关闭' }).click();
 
   await page.setViewportSize({ width: 390, height: 800 });
   const bar = page.getByRole('navigation', { name: '主导航' });
   await expect(bar.getByRole('button')).toHaveText(['日历', '笔记', '课表', '我的']);
+  await bar.getByRole('button', { name: '我的' }).click();
+  const sheet = page.getByRole('dialog', { name: '更多' });
+  await sheet.getByRole('button', { name: '闹铃提醒' }).click();
+  await expect(page.getByRole('dialog', { name: '闹铃提醒' })).toBeVisible();
+  await page
+    .getByRole('dialog', { name: '闹铃提醒' })
+    .getByRole('button', { name: '关闭' })
+    .click();
   await bar.getByRole('button', { name: '笔记' }).click();
   await expect(page).toHaveURL(/\/notes$/);
   await expect(page.getByRole('heading', { name: '笔记' })).toBeVisible();

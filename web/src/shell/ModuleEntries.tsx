@@ -1,20 +1,26 @@
 // The module entries of the calendar page header in the wide layout: an icon button with a
-// tooltip for each switched-on module. The reminders and habits entries join this list with
-// their panels.
+// tooltip for each switched-on module, opening its page or its panel.
 import type { ReactNode } from 'react';
 import { useNavigate } from 'react-router';
 import { useDisplaySettings, type DisplaySettings } from './settings';
-import { NoteIcon, TimetableIcon } from './ui';
+import { BellIcon, NoteIcon, TimetableIcon } from './ui';
+import { useUiPanels } from './uiPanels';
 
 interface ModuleEntry {
   label: string;
   icon: ReactNode;
   shown: (settings: DisplaySettings) => boolean;
-  /** A route to open, or an action. */
-  to: string;
+  /** A route to open, or the panel to open. */
+  to: string | (() => void);
 }
 
 export const MODULE_ENTRIES: readonly ModuleEntry[] = [
+  {
+    label: '闹铃提醒',
+    icon: <BellIcon />,
+    shown: (s) => s.showReminder,
+    to: () => useUiPanels.getState().openReminder(),
+  },
   { label: '笔记', icon: <NoteIcon />, shown: (s) => s.showNotes, to: '/notes' },
   { label: '课程表', icon: <TimetableIcon />, shown: (s) => s.showTimetable, to: '/schedule' },
 ];
@@ -31,7 +37,7 @@ export function ModuleEntries({ className }: { className: string }) {
           className={className}
           title={entry.label}
           aria-label={entry.label}
-          onClick={() => void navigate(entry.to)}
+          onClick={() => (typeof entry.to === 'string' ? void navigate(entry.to) : entry.to())}
         >
           {entry.icon}
         </button>

@@ -30,6 +30,14 @@ import {
 import { HistoryDialog } from '../history';
 import { NotesPage, noteContext, noteKindStore, useNoteStore } from '../modules/notes';
 import {
+  ReminderPanel,
+  reminderContext,
+  reminderKindStore,
+  SoundPicker,
+  startReminderRinger,
+  useReminderStore,
+} from '../modules/reminders';
+import {
   classKindStore,
   SchedulePage,
   useClassConfigStore,
@@ -72,12 +80,14 @@ const AVAILABLE_ENTRIES: readonly SettingsEntry[] = [
   ...DISPLAY_SETTINGS_ENTRIES,
   'autoPostpone',
   'history',
+  'alarmSound',
 ];
 
 /** Each in-memory store's reset, run at sign-out. */
 export const signOutResets: (() => void)[] = [
   () => useTaskStore.getState().reset(),
   () => useNoteStore.getState().reset(),
+  () => useReminderStore.getState().reset(),
   () => useClassStore.getState().reset(),
   () => useClassConfigStore.getState().reset(),
   () => useConflictStore.getState().clear(),
@@ -88,6 +98,8 @@ taskContext.userId = () => authStore.getState().userId;
 noteContext.userId = () => authStore.getState().userId;
 registerKindStore('note', noteKindStore);
 registerKindStore('class', classKindStore);
+reminderContext.userId = () => authStore.getState().userId;
+registerKindStore('reminder', reminderKindStore);
 syncContext.service = () => serviceClient;
 
 /** The service's public settings, read once per start. */
@@ -145,6 +157,7 @@ function Shell() {
   }, [channel, hostPlatform]);
 
   const accountOpen = useUiPanels((s) => s.accountOpen);
+  const reminderOpen = useUiPanels((s) => s.reminderOpen);
   const reviewOpen = useUiPanels((s) => s.reviewOpen);
   const historyOpen = useUiPanels((s) => s.historyOpen);
   const historyFilter = useUiPanels((s) => s.historyFilter);
@@ -170,6 +183,17 @@ function Shell() {
       stop?.();
     };
   }, [signedIn]);
+
+  // Reminders ring while signed in with the module on; the list is loaded for them.
+  const remindersOn = signedIn && displaySettings.showReminder;
+  useEffect(() => {
+    if (!remindersOn) return;
+    useReminderStore
+      .getState()
+      .fetchAll()
+      .catch(() => {});
+    return startReminderRinger();
+  }, [remindersOn]);
 
   // The desktop host learns the close and hotkey preferences and sends "quick-add".
   useEffect(() => {
@@ -286,6 +310,10 @@ function Shell() {
           onClose={() => setUpdateOffer(null)}
         />
       )}
+      {remindersOn && reminderOpen && (
+        <ReminderPanel onClose={() => useUiPanels.getState().closeReminder()} />
+      )}
+      {dialog === 'alarmSound' && <SoundPicker onClose={() => setDialog(null)} />}
       {signedIn && reviewOpen && (
         <ReviewPlanDialog onClose={() => useUiPanels.getState().closeReview()} />
       )}
@@ -452,6 +480,14 @@ function BottomBar({ onSignOut, onOpen }: MenuProps) {
             >
               {' 账户设置'}
             </button>
+            {settings.showReminder && (
+              <button
+                type="button"
+                onClick={() => choose(() => useUiPanels.getState().openReminder())}
+              >
+                {' 闹铃提醒'}
+              </button>
+            )}
             <button type="button" onClick={() => choose(() => useUiPanels.getState().openReview())}>
               {' 复习计划'}
             </button>

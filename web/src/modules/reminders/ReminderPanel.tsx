@@ -12,10 +12,9 @@ import {
   toDateKey,
 } from '../../core';
 import { useDisplaySettings } from '../../shell/settings';
-import { Panel } from '../../shell/ui';
+import { BellIcon, Panel } from '../../shell/ui';
 import type { Reminder } from '../../store';
 import { serviceErrorText } from '../../sync/serviceClient';
-import { BellIcon } from './icons';
 import { useReminderStore } from './reminderStore';
 import './reminders.css';
 

@@ -1,6 +1,5 @@
 export { ReminderPanel, type ReminderPanelProps } from './ReminderPanel';
 export { SoundPicker, type SoundPickerProps } from './SoundPicker';
-export { BellIcon } from './icons';
 export {
   reminderContext,
   reminderKindStore,

@@ -97,10 +97,6 @@ export interface SettingsDialogProps {
   launchAtLogin: LaunchAtLogin | null;
 }
 
-/**
- * The dialogs of the entries that belong to the display settings ("日历显示", "功能模块",
- * "桌面行为"); for every other entry it renders nothing and its owner's dialog is used instead.
- */
 /** The entries SettingsDialog has a dialog for. */
 export const DISPLAY_SETTINGS_ENTRIES: readonly SettingsEntry[] = [
   'calendarDisplay',
@@ -108,6 +104,10 @@ export const DISPLAY_SETTINGS_ENTRIES: readonly SettingsEntry[] = [
   'desktop',
 ];
 
+/**
+ * The dialogs of the entries that belong to the display settings ("日历显示", "功能模块",
+ * "桌面行为"); for every other entry it renders nothing and its owner's dialog is used instead.
+ */
 export function SettingsDialog({ entry, onClose, launchAtLogin }: SettingsDialogProps) {
   switch (entry) {
     case 'calendarDisplay':
