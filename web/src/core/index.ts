@@ -9,3 +9,4 @@ export * from './smartInput';
 export * from './postpone';
 export * from './merge';
 export * from './notes';
+export * from './habits';
