@@ -22,15 +22,37 @@ std::optional<std::int64_t> dayOf(std::string_view key) {
   return calendar::daysFromCivil(*calendar::parseDateKey(key));
 }
 
+// Works on both JSON flavours: lists crossing the boundary are parsed with sorted maps, since
+// order-keeping objects look keys up one by one and years of check-ins would take quadratic time.
+template <class J>
+HabitCheckIns readCheckIns(const J& habit) {
+  HabitCheckIns out;
+  if (!habit.is_object()) return out;
+  if (const auto it = habit.find("schedule"); it != habit.end() && it->is_string())
+    out.weekly = it->template get_ref<const std::string&>() == "weekly";
+  if (const auto it = habit.find("weekly_target"); it != habit.end() && it->is_number())
+    out.weeklyTarget = it->template get<double>();
+  if (const auto it = habit.find("archived"); it != habit.end()) out.archived = truthy(Json(*it));
+  if (const auto it = habit.find("records"); it != habit.end() && it->is_object()) {
+    for (const auto& [key, mark] : it->items()) {
+      if (!mark.is_number() || mark.template get<double>() != 1) continue;
+      if (const auto day = dayOf(key)) out.days.push_back(*day);
+    }
+    std::sort(out.days.begin(), out.days.end());
+    out.days.erase(std::unique(out.days.begin(), out.days.end()), out.days.end());
+  }
+  return out;
+}
+
 // A JSON list of habit records, read; absent unless every element is a record.
 std::optional<std::vector<HabitCheckIns>> readHabits(std::string_view habitsJson) {
-  const Json list = Json::parse(habitsJson, nullptr, /*allow_exceptions=*/false);
+  const auto list = nlohmann::json::parse(habitsJson, nullptr, /*allow_exceptions=*/false);
   if (!list.is_array()) return std::nullopt;
   std::vector<HabitCheckIns> habits;
   habits.reserve(list.size());
   for (const auto& habit : list) {
     if (!habit.is_object()) return std::nullopt;
-    habits.push_back(habitCheckIns(habit));
+    habits.push_back(readCheckIns(habit));
   }
   return habits;
 }
@@ -38,22 +60,7 @@ std::optional<std::vector<HabitCheckIns>> readHabits(std::string_view habitsJson
 }  // namespace
 
 HabitCheckIns habitCheckIns(const Json& habit) {
-  HabitCheckIns out;
-  if (!habit.is_object()) return out;
-  if (const auto it = habit.find("schedule"); it != habit.end() && it->is_string())
-    out.weekly = it->get_ref<const std::string&>() == "weekly";
-  if (const auto it = habit.find("weekly_target"); it != habit.end() && it->is_number())
-    out.weeklyTarget = it->get<double>();
-  if (const auto it = habit.find("archived"); it != habit.end()) out.archived = truthy(*it);
-  if (const auto it = habit.find("records"); it != habit.end() && it->is_object()) {
-    for (const auto& [key, mark] : it->items()) {
-      if (!mark.is_number() || mark.get<double>() != 1) continue;
-      if (const auto day = dayOf(key)) out.days.push_back(*day);
-    }
-    std::sort(out.days.begin(), out.days.end());
-    out.days.erase(std::unique(out.days.begin(), out.days.end()), out.days.end());
-  }
-  return out;
+  return readCheckIns(habit);
 }
 
 bool isDone(const HabitCheckIns& habit, std::int64_t day) {
