@@ -6,23 +6,13 @@
 #include "calendar/date_key.h"
 #include "calendar/recurrence.h"
 #include "input/text.h"
+#include "store/record_fields.h"
 
 namespace tessaly::tasks {
 namespace {
 
 using calendar::CivilDate;
-
-// Records may come from older versions or other programs: a flag is read the way the interface
-// reads it (JavaScript truthiness), so 1 and "yes" are set and 0, "" and null are not.
-bool truthy(const Json& value) {
-  if (value.is_boolean()) return value.get<bool>();
-  if (value.is_number()) {
-    const double d = value.get<double>();
-    return d != 0 && !std::isnan(d);
-  }
-  if (value.is_string()) return !value.get_ref<const std::string&>().empty();
-  return !value.is_null();
-}
+using store::truthy;
 
 const Json& field(const Json& task, const char* name) {
   static const Json kNull;

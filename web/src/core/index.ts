@@ -11,3 +11,4 @@ export * from './merge';
 export * from './notes';
 export * from './timetable';
 export * from './reminders';
+export * from './habits';
