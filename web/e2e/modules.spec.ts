@@ -31,13 +31,22 @@ test('switching modules on adds their header entries and bottom-bar tabs', async
   const header = page.locator('.cal-header');
   await expect(header.getByRole('button', { name: '笔记' })).toHaveCount(0);
 
-  await switchModules(page, true, ['提醒', '笔记', '课程表']);
+  await switchModules(page, true, ['提醒', '笔记', '课程表', '习惯打卡']);
   await expect(header.getByRole('button', { name: '笔记' })).toBeVisible();
   await expect(header.getByRole('button', { name: '课程表' })).toBeVisible();
   await header.getByRole('button', { name: '闹铃提醒' }).click();
   const reminders = page.getByRole('dialog', { name: '闹铃提醒' });
   await expect(reminders.getByText('还没有提醒')).toBeVisible();
   await reminders.getByRole('button', { name: '关闭' }).click();
+  await header.getByRole('button', { name: '习惯打卡' }).click();
+  const habits = page.getByRole('dialog', { name: '习惯打卡' });
+  await habits.getByPlaceholder('新习惯名称，如：每天读书').fill('读书');
+  await habits.getByRole('button', { name: '创建' }).click();
+  await habits.getByRole('button', { name: '今日打卡' }).click();
+  await expect(habits.getByRole('button', { name: '撤销今日打卡' })).toBeVisible();
+  await habits.getByRole('button', { name: '关闭' }).click();
+  const today = await pageDateKey(page);
+  await expect(page.locator(`.cal-month [data-date="${today}"]`)).toContainText('✓1/1');
 
   await page.setViewportSize({ width: 390, height: 800 });
   const bar = page.getByRole('navigation', { name: '主导航' });

@@ -5,6 +5,7 @@
 // desktop and compact mode (a fixed number of weeks) is off; otherwise the month grid shows.
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { addDays, addMonths, addYears, toDateKey, weekViewStart } from '../core';
+import { useHabitCountsByDate } from '../modules/habits';
 import { useCoursesByDate } from '../modules/timetable';
 import { ModuleEntries } from '../shell/ModuleEntries';
 import { useDisplaySettings } from '../shell/settings';
@@ -103,6 +104,7 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
     [anchor, today, weeks, restDays, hideRestDays],
   );
   const courses = useCoursesByDate(placeholderDays, settings.showTimetable);
+  const habits = useHabitCountsByDate(placeholderDays, settings.showHabits);
 
   // Loads the displayed month (both months of a week across a month's end); failures leave the
   // view with what the store already holds.
@@ -168,6 +170,7 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
       <MonthGrid
         anchor={anchor}
         courses={courses}
+        habits={habits}
         today={today}
         settings={settings}
         compact={compactCells}

@@ -3,9 +3,11 @@
 // so a change to one day rebuilds that one cell.
 import { memo, useCallback, useEffect, useMemo, useState, type DragEvent } from 'react';
 import { gridCells, gridDays, sortTasks, type GridCell } from '../core';
+import { HabitCellLine, type HabitCountsByDate } from '../modules/habits';
 import { CellCourses, type CoursesByDate } from '../modules/timetable';
 import type { DisplaySettings } from '../shell/settings';
 import type { ClassEntry } from '../store';
+import type { HabitDayCount } from '../core';
 import { useTaskStore } from '../tasks/taskStore';
 import { WEEKDAYS_MONDAY_FIRST } from './weekdays';
 import {
@@ -46,6 +48,8 @@ export interface MonthGridProps {
   onDropTask: (taskId: string, date: string) => void;
   /** The courses of each day (timetable on); none shown without. */
   courses?: CoursesByDate;
+  /** The habit check-ins of each day (habits on); no badge without. */
+  habits?: HabitCountsByDate;
 }
 
 /** Columns and rows of a grid: hidden weekdays leave columns out; rows share the height. */
@@ -81,6 +85,7 @@ export function MonthGrid({
   onOpenDay,
   onDropTask,
   courses,
+  habits,
 }: MonthGridProps) {
   const { weeks, restDays, hideRestDays } = settings;
   const hidden = hideRestDays ? restDays : [];
@@ -133,6 +138,7 @@ export function MonthGrid({
           onOpenDay={onOpenDay}
           onDropTask={onDropTask}
           courses={courses?.[date]}
+          habits={habits?.get(date)}
         />
       ))}
     </div>
@@ -148,6 +154,7 @@ type MonthCellProps = Pick<
   inMonth: boolean;
   isToday: boolean;
   courses: readonly ClassEntry[] | undefined;
+  habits: HabitDayCount | undefined;
 };
 
 export const MonthCell = memo(function MonthCell({
@@ -162,6 +169,7 @@ export const MonthCell = memo(function MonthCell({
   onOpenDay,
   onDropTask,
   courses,
+  habits,
 }: MonthCellProps) {
   const dayTasks = useTaskStore((s) => s.tasksByDate[date]);
   const sorted = useMemo(() => sortTasks(visibleTasks(dayTasks)), [dayTasks]);
@@ -266,7 +274,7 @@ export const MonthCell = memo(function MonthCell({
           {more}
         </div>
       )}
-      {/* The habit check-in badge (habits on) goes here, at the bottom. */}
+      <HabitCellLine count={habits} />
     </div>
   );
 });

@@ -3,7 +3,7 @@
 import type { ReactNode } from 'react';
 import { useNavigate } from 'react-router';
 import { useDisplaySettings, type DisplaySettings } from './settings';
-import { BellIcon, NoteIcon, TimetableIcon } from './ui';
+import { BellIcon, HabitIcon, NoteIcon, TimetableIcon } from './ui';
 import { useUiPanels } from './uiPanels';
 
 interface ModuleEntry {
@@ -23,6 +23,12 @@ export const MODULE_ENTRIES: readonly ModuleEntry[] = [
   },
   { label: '笔记', icon: <NoteIcon />, shown: (s) => s.showNotes, to: '/notes' },
   { label: '课程表', icon: <TimetableIcon />, shown: (s) => s.showTimetable, to: '/schedule' },
+  {
+    label: '习惯打卡',
+    icon: <HabitIcon />,
+    shown: (s) => s.showHabits,
+    to: () => useUiPanels.getState().openHabit(),
+  },
 ];
 
 export function ModuleEntries({ className }: { className: string }) {

@@ -28,6 +28,7 @@ import {
   syncContext,
 } from '../sync/syncEngine';
 import { HistoryDialog } from '../history';
+import { HabitPanel, habitContext, habitKindStore, useHabitStore } from '../modules/habits';
 import { NotesPage, noteContext, noteKindStore, useNoteStore } from '../modules/notes';
 import {
   ReminderPanel,
@@ -88,6 +89,7 @@ export const signOutResets: (() => void)[] = [
   () => useTaskStore.getState().reset(),
   () => useNoteStore.getState().reset(),
   () => useReminderStore.getState().reset(),
+  () => useHabitStore.getState().reset(),
   () => useClassStore.getState().reset(),
   () => useClassConfigStore.getState().reset(),
   () => useConflictStore.getState().clear(),
@@ -100,6 +102,8 @@ registerKindStore('note', noteKindStore);
 registerKindStore('class', classKindStore);
 reminderContext.userId = () => authStore.getState().userId;
 registerKindStore('reminder', reminderKindStore);
+habitContext.userId = () => authStore.getState().userId;
+registerKindStore('habit', habitKindStore);
 syncContext.service = () => serviceClient;
 
 /** The service's public settings, read once per start. */
@@ -158,6 +162,7 @@ function Shell() {
 
   const accountOpen = useUiPanels((s) => s.accountOpen);
   const reminderOpen = useUiPanels((s) => s.reminderOpen);
+  const habitOpen = useUiPanels((s) => s.habitOpen);
   const reviewOpen = useUiPanels((s) => s.reviewOpen);
   const historyOpen = useUiPanels((s) => s.historyOpen);
   const historyFilter = useUiPanels((s) => s.historyFilter);
@@ -312,6 +317,9 @@ function Shell() {
       )}
       {remindersOn && reminderOpen && (
         <ReminderPanel onClose={() => useUiPanels.getState().closeReminder()} />
+      )}
+      {signedIn && displaySettings.showHabits && habitOpen && (
+        <HabitPanel onClose={() => useUiPanels.getState().closeHabit()} />
       )}
       {dialog === 'alarmSound' && <SoundPicker onClose={() => setDialog(null)} />}
       {signedIn && reviewOpen && (
@@ -486,6 +494,14 @@ function BottomBar({ onSignOut, onOpen }: MenuProps) {
                 onClick={() => choose(() => useUiPanels.getState().openReminder())}
               >
                 {' 闹铃提醒'}
+              </button>
+            )}
+            {settings.showHabits && (
+              <button
+                type="button"
+                onClick={() => choose(() => useUiPanels.getState().openHabit())}
+              >
+                {' 习惯打卡'}
               </button>
             )}
             <button type="button" onClick={() => choose(() => useUiPanels.getState().openReview())}>

@@ -1,11 +1,14 @@
 // What the calendar shows of habits: the badge at the bottom of a day cell and the day view's
 // check-in chips. Both only draw what the core worked out for a whole grid or day in one call
 // (`habitCountsByDate`, `habitsOnDay`); the page chooses the habits of the current workspace.
+import { useEffect, useMemo } from 'react';
 import { habitDayCounts, type HabitDayCount } from '../../core';
 import type { Habit } from '../../store';
 import { HabitGlyph } from './habitIcons';
 import { useHabitStore } from './habitStore';
 import './habits.css';
+
+export type HabitCountsByDate = ReadonlyMap<string, HabitDayCount>;
 
 /** Done and total of the active habits for every day of a grid, from one core call. */
 export function habitCountsByDate(
@@ -14,6 +17,28 @@ export function habitCountsByDate(
 ): Map<string, HabitDayCount> {
   const counts = habitDayCounts(habits, dates);
   return new Map(dates.map((date, i) => [date, counts[i]!]));
+}
+
+/**
+ * The check-in counts of a grid's days while habits are on (undefined while off); loads the
+ * habits when they are switched on. Every habit counts until workspaces can filter them.
+ */
+export function useHabitCountsByDate(
+  days: readonly string[],
+  enabled: boolean,
+): HabitCountsByDate | undefined {
+  const habits = useHabitStore((s) => s.habits);
+  useEffect(() => {
+    if (enabled)
+      useHabitStore
+        .getState()
+        .fetchAll()
+        .catch(() => undefined);
+  }, [enabled]);
+  return useMemo(
+    () => (enabled && habits.length > 0 ? habitCountsByDate(habits, days) : undefined),
+    [enabled, habits, days],
+  );
 }
 
 /** The cell badge "✓done/total", filled when every habit is done; nothing without habits. */

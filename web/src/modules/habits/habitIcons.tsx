@@ -1,6 +1,7 @@
 // The habit icons, their labels and the colours offered. A stored icon name not in the list is
 // drawn as the default tick, so a name added by a newer program still shows something sensible.
 import type { ReactNode } from 'react';
+import { Icon } from '../../shell/ui';
 
 export interface HabitIconChoice {
   /** Stored in `icon`; '' is the default. */
@@ -71,21 +72,9 @@ const SHAPES: Readonly<Record<string, ReactNode>> = {
 /** A habit's icon in the text colour; decoration, named by the control around it. */
 export function HabitGlyph({ name, size = 18 }: { name: string; size?: number }) {
   return (
-    <svg
-      className="habit-glyph"
-      width={size}
-      height={size}
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth={1.8}
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden="true"
-      focusable="false"
-    >
+    <Icon size={size} className="habit-glyph">
       {/* Own keys only: a stored name such as "constructor" is no shape. */}
       {Object.hasOwn(SHAPES, name) ? SHAPES[name] : TICK}
-    </svg>
+    </Icon>
   );
 }

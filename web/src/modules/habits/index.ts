@@ -3,7 +3,9 @@ export {
   HabitCellLine,
   HabitChips,
   habitCountsByDate,
+  useHabitCountsByDate,
   type HabitChipsProps,
+  type HabitCountsByDate,
 } from './HabitDayMarks';
 export {
   habitContext,

@@ -2,10 +2,19 @@
 // carries the accessible name.
 import type { ReactNode } from 'react';
 
-function Icon({ children, size = 18 }: { children: ReactNode; size?: number }) {
+/** A 24-unit line drawing in the text colour; decoration, named by the control around it. */
+export function Icon({
+  children,
+  size = 18,
+  className = 'ui-icon',
+}: {
+  children: ReactNode;
+  size?: number;
+  className?: string;
+}) {
   return (
     <svg
-      className="ui-icon"
+      className={className}
       width={size}
       height={size}
       viewBox="0 0 24 24"
