@@ -39,6 +39,7 @@ import {
   useReminderStore,
 } from '../modules/reminders';
 import {
+  classContext,
   classKindStore,
   SchedulePage,
   useClassConfigStore,
@@ -99,6 +100,7 @@ export const signOutResets: (() => void)[] = [
 taskContext.userId = () => authStore.getState().userId;
 noteContext.userId = () => authStore.getState().userId;
 registerKindStore('note', noteKindStore);
+classContext.userId = () => authStore.getState().userId;
 registerKindStore('class', classKindStore);
 reminderContext.userId = () => authStore.getState().userId;
 registerKindStore('reminder', reminderKindStore);

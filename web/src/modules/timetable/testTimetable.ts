@@ -11,7 +11,7 @@ import {
   useClassConfigStore,
   type ClassConfigClient,
 } from './classConfigStore';
-import { classKindStore, useClassStore } from './classStore';
+import { classContext, classKindStore, useClassStore } from './classStore';
 
 export interface ConfigService extends ClassConfigClient {
   /** The version the service holds; null before any save. */
@@ -92,11 +92,13 @@ export interface TestTimetable extends TestTaskDatabase {
 export function openTestTimetable(): TestTimetable {
   const syncDefaults = { ...syncContext };
   const configDefaults = { ...classConfigContext };
+  const classDefaults = { ...classContext };
   const base = openTestTaskDatabase();
   let ids = 0;
   Object.assign(syncContext, { now: () => base.clock.now, newId: () => `c-${++ids}` });
   const service = configService();
   classConfigContext.client = () => service;
+  classContext.userId = () => 'u1';
   registerKindStore('class', classKindStore);
   useClassStore.getState().reset();
   useClassConfigStore.getState().reset();
@@ -109,6 +111,7 @@ export function openTestTimetable(): TestTimetable {
       useClassConfigStore.getState().reset();
       Object.assign(syncContext, syncDefaults);
       Object.assign(classConfigContext, configDefaults);
+      Object.assign(classContext, classDefaults);
       base.close();
     },
   };
