@@ -29,7 +29,9 @@ int main(int argc, char** argv) {
     HttpServer server(
         [&root](const HttpRequest& r) { return root.app().handleRequest(r); },
         ServerLimits{settings.bodyLimitBytes, std::chrono::seconds(settings.readTimeoutSeconds),
-                     settings.effectiveThreads()});
+                     settings.effectiveThreads()},
+        SlowRequests{&root.workers(),
+                     [&root](const HttpRequest& r) { return root.app().isSlow(r); }});
     const auto port = server.start(settings.listenHost, settings.listenPort);
     const bool v6 = settings.listenHost.find(':') != std::string::npos;
     std::cout << "tessaly-server: listening on http://"

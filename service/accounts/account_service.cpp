@@ -24,35 +24,22 @@ std::string codeHash(std::string_view purpose, const std::string& emailKey, std:
   return sha256Hex(std::string(purpose) + ":" + emailKey + ":" + std::string(code));
 }
 
+constexpr std::size_t kUsernameMaxLength = 32;
+
 std::string checkedCode(std::string_view raw) {
-  const std::string code = trimText(raw);
-  bool digits = code.size() == 6;
-  for (const char c : code) digits = digits && c >= '0' && c <= '9';
-  if (!digits) throw ServiceError(400, "invalid_code_format", "请输入 6 位验证码");
+  std::string code = trimText(raw);
+  if (!sync::isValidCode(code)) throw ServiceError(400, "invalid_code_format", "请输入 6 位验证码");
   return code;
 }
 
-// The new-password rules; `prefix` is "" or "新" so the message names the field it is about.
+// The new-password rules; `prefix` is "" or "新" so the message names the field it is about. Too
+// long has a message of its own, so it is told apart from the rest of the core's rule.
 void checkNewPassword(std::string_view password, const char* prefix) {
-  if (utf16Length(password) > kPasswordMaxLength)
+  if (sync::characterCount(password) > sync::kPasswordMaxLength)
     throw ServiceError(400, "password_too_long", std::string(prefix) + "密码最多 128 位");
-  if (!meetsPasswordRule(password))
+  if (!sync::isValidPassword(password))
     throw ServiceError(400, "weak_password",
                        std::string(prefix) + "密码需至少 8 位且包含字母和数字");
-}
-
-// The longest prefix of valid UTF-8 text that is at most `units` UTF-16 code units long.
-std::string cutToUtf16(const std::string& text, std::size_t units) {
-  std::size_t used = 0, i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    const std::size_t len = b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : b >= 0xc0 ? 2 : 1;
-    const std::size_t cost = len == 4 ? 2 : 1;
-    if (used + cost > units) break;
-    used += cost;
-    i += len;
-  }
-  return text.substr(0, i);
 }
 
 }  // namespace
@@ -69,7 +56,7 @@ AccountService::AccountService(Database& db, const Clock& clock, Random& random,
 
 AccountService::Email AccountService::checkedEmail(std::string_view raw) const {
   std::string text = trimText(raw);
-  if (!isValidEmail(text)) throw ServiceError(400, "invalid_email", "邮箱格式不正确");
+  if (!isUsableEmail(text)) throw ServiceError(400, "invalid_email", "邮箱格式不正确");
   std::string key = emailKey(text);
   return {std::move(text), std::move(key)};
 }
@@ -87,7 +74,7 @@ DeviceIdentity AccountService::checkedDevice(const DeviceIdentity& device) {
   // The name comes from the platform, not from the user: an over-long one is cut, not refused.
   out.name = trimText(device.name);
   if (hasControlCharacter(out.name)) throw ServiceError(400, "invalid_device", "设备信息无效");
-  out.name = cutToUtf16(out.name, kDeviceNameMaxLength);
+  out.name = cutToCharacters(out.name, sync::kDeviceNameMaxLength);
   return out;
 }
 
@@ -164,7 +151,8 @@ std::string AccountService::registerAccount(std::string_view rawEmail, std::stri
   const std::string passwordHash = hashPassword(password, policy_.passwordCost);
   const std::string code = newCode(random_);
   const std::int64_t now = clock_.nowMs();
-  const std::string username = cutToUtf16(email.text.substr(0, email.text.rfind('@')), 32);
+  const std::string username =
+      cutToCharacters(email.text.substr(0, email.text.rfind('@')), kUsernameMaxLength);
   bool verifiedMeanwhile = false;
   db_.transaction([&](Connection& c) {
     // An unverified account takes the newest registration's address spelling and password; a
@@ -264,7 +252,7 @@ LoginResult AccountService::login(std::string_view rawEmail, std::string_view pa
   const auto user =
       db_.run("SELECT id, password_hash, verified_at FROM users WHERE email_key = $1", {email.key});
   bool ok = false;
-  if (utf16Length(password) <= kPasswordMaxLength) {
+  if (sync::characterCount(password) <= sync::kPasswordMaxLength) {
     // Without an account the hash is still computed, so the answer's timing tells nothing.
     ok = verifyPassword(user.empty() ? dummyHash() : user.first().text(1), password) &&
          !user.empty();
@@ -472,7 +460,7 @@ std::string AccountService::changePassword(const AuthSession& session, std::stri
   const std::string key = user.first().text(1);
   limiter_.check(rate_rules::signInFailurePerEmail, key);
   limiter_.check(rate_rules::signInFailurePerAddress, clientAddress);
-  if (utf16Length(oldPassword) > kPasswordMaxLength ||
+  if (sync::characterCount(oldPassword) > sync::kPasswordMaxLength ||
       !verifyPassword(user.first().text(0), oldPassword)) {
     limiter_.record(rate_rules::signInFailurePerEmail, key);
     limiter_.record(rate_rules::signInFailurePerAddress, clientAddress);
@@ -507,9 +495,14 @@ std::vector<DeviceInfo> AccountService::devices(const AuthSession& session) {
 
 std::string AccountService::renameDevice(const AuthSession& session, std::string_view rawName) {
   const std::string name = trimText(rawName);
-  if (name.empty()) throw ServiceError(400, "device_name_required", "请输入设备名");
-  if (utf16Length(name) > kDeviceNameMaxLength)
-    throw ServiceError(400, "device_name_too_long", "设备名最多 32 字");
+  switch (sync::deviceNameProblem(name)) {
+    case sync::DeviceNameProblem::Empty:
+      throw ServiceError(400, "device_name_required", "请输入设备名");
+    case sync::DeviceNameProblem::TooLong:
+      throw ServiceError(400, "device_name_too_long", "设备名最多 32 字");
+    case sync::DeviceNameProblem::None:
+      break;
+  }
   if (hasControlCharacter(name))
     throw ServiceError(400, "device_name_invalid", "设备名不能包含控制字符");
   db_.run("UPDATE devices SET device_name = $3 WHERE id = $1 AND user_id = $2",

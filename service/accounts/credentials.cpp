@@ -48,6 +48,12 @@ std::size_t utf16Length(std::string_view text) {
   return n;
 }
 
+std::string cutToCharacters(std::string_view text, std::size_t count) {
+  std::size_t i = 0;
+  for (std::size_t used = 0; i < text.size() && used < count; ++used) nextCodePoint(text, i);
+  return std::string(text.substr(0, i));
+}
+
 bool hasControlCharacter(std::string_view text) {
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
@@ -56,24 +62,9 @@ bool hasControlCharacter(std::string_view text) {
   return false;
 }
 
-bool isValidEmail(std::string_view email) {
-  if (email.empty() || email.size() > kEmailMaxBytes || hasControlCharacter(email)) return false;
-  std::size_t at = std::string_view::npos;
-  for (std::size_t i = 0; i < email.size();) {
-    const std::size_t pos = i;
-    const char32_t c = nextCodePoint(email, i);
-    if (isSpace(c) || c == '<' || c == '>') return false;
-    if (c == '@') {
-      if (at != std::string_view::npos) return false;
-      at = pos;
-    }
-  }
-  if (at == std::string_view::npos || at == 0) return false;
-  // The domain needs a "." with something on both sides.
-  const std::string_view domain = email.substr(at + 1);
-  for (std::size_t dot = 1; dot + 1 < domain.size(); ++dot)
-    if (domain[dot] == '.') return true;
-  return false;
+bool isUsableEmail(std::string_view email) {
+  return sync::isValidEmail(email) && email.size() <= kEmailMaxBytes &&
+         !hasControlCharacter(email) && email.find_first_of("<>") == std::string_view::npos;
 }
 
 std::string emailKey(std::string_view email) {
@@ -81,15 +72,6 @@ std::string emailKey(std::string_view email) {
   for (char& c : key)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return key;
-}
-
-bool meetsPasswordRule(std::string_view password) {
-  bool letter = false, digit = false;
-  for (const char c : password) {
-    letter = letter || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    digit = digit || (c >= '0' && c <= '9');
-  }
-  return letter && digit && utf16Length(password) >= kPasswordMinLength;
 }
 
 PasswordCost PasswordCost::interactive() {

@@ -1,42 +1,41 @@
-// The rules for what people type into the account forms, checked here as well as in the
-// interface (the interface's checks are a convenience; these are the ones that hold), and the
-// password hashing.
+// What the service adds to the account rules, and the password hashing.
 //
-// Lengths count UTF-16 code units, as the interface's text fields do, so a limit means the same
-// on both sides: "设备名" is 3, an emoji is 2.
+// The rules themselves (address, password, code, device name, and the lengths, which count
+// characters: "设备名" is 3, an emoji is 1) are the core's (core/sync/account_rules.h), the same
+// ones the forms apply, so a form never sends what the service refuses. What is here is only what
+// the service needs beyond them: Unicode-aware trimming, and what keeps an address usable in a
+// mail header.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "sync/account_rules.h"
+
 namespace tessaly::service {
 
-inline constexpr std::size_t kPasswordMinLength = 8;
-inline constexpr std::size_t kPasswordMaxLength = 128;
-inline constexpr std::size_t kDeviceNameMaxLength = 32;
 inline constexpr std::size_t kEmailMaxBytes = 254;
 
 // Without leading and trailing white space (ASCII and Unicode spaces, as JavaScript's trim).
 std::string trimText(std::string_view text);
 
-// Length in UTF-16 code units of valid UTF-8.
+// Length in UTF-16 code units of valid UTF-8, for the fields whose interface counts that way
+// (period names of the timetable).
 std::size_t utf16Length(std::string_view text);
+
+// The longest prefix of valid UTF-8 text with at most `count` characters (code points).
+std::string cutToCharacters(std::string_view text, std::size_t count);
 
 // Any C0 control character or DEL.
 bool hasControlCharacter(std::string_view text);
 
-// One or more characters that are neither white space nor "@", "@", one or more such, ".", one or
-// more such; in addition at most 254 bytes and no control characters or angle brackets, which
-// would break the address out of a mail header.
-bool isValidEmail(std::string_view trimmedEmail);
+// The core's address rule (sync::isValidEmail), and in addition at most 254 bytes and no control
+// characters or angle brackets, which would break the address out of a mail header.
+bool isUsableEmail(std::string_view trimmedEmail);
 
 // What makes two addresses the same account: the address with ASCII letters in lower case.
 std::string emailKey(std::string_view trimmedEmail);
-
-// At least 8 characters with at least one Latin letter and one digit (the upper limit is
-// checked on its own, with its own message).
-bool meetsPasswordRule(std::string_view password);
 
 // Argon2id cost: the memory and passes each hash takes.
 struct PasswordCost {

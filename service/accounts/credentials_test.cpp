@@ -5,6 +5,7 @@
 namespace tessaly::service {
 namespace {
 
+// The core's rule, and what a mail header needs beyond it.
 TEST(Credentials, EmailRule) {
   const struct {
     const char* email;
@@ -24,26 +25,25 @@ TEST(Credentials, EmailRule) {
       {"a@b.", false},
       {"a@@b.cn", false},
       {"a b@c.cn", false},
-      {"a\u3000b@c.cn", false},  // ideographic space
+      {"a\u3000b@c.cn", true},  // the core's rule: only ASCII white space separates
       {"a@b.cn\r\nBcc: x@y.z", false},
       {"<a@b.cn>", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(isValidEmail(c.email), c.valid) << c.email;
-  EXPECT_FALSE(isValidEmail(std::string(250, 'a') + "@b.cn"));
+  for (const auto& c : cases) {
+    EXPECT_EQ(isUsableEmail(c.email), c.valid) << c.email;
+    // Never wider than the core's rule, which the forms apply.
+    if (c.valid) {
+      EXPECT_TRUE(sync::isValidEmail(c.email)) << c.email;
+    }
+  }
+  // Accepted by the core's rule, refused for the mail header.
+  EXPECT_TRUE(sync::isValidEmail(std::string(250, 'a') + "@b.cn"));
+  EXPECT_FALSE(isUsableEmail(std::string(250, 'a') + "@b.cn"));
+  EXPECT_TRUE(sync::isValidEmail("<a@b.cn>"));
+  EXPECT_TRUE(sync::isValidEmail(std::string("a\x01b@c.cn")));
+  EXPECT_FALSE(isUsableEmail(std::string("a\x01b@c.cn")));
   EXPECT_EQ(emailKey("Alice.Smith@Example.COM"), "alice.smith@example.com");
   EXPECT_EQ(emailKey("用户@例子.中国"), "用户@例子.中国");
-}
-
-TEST(Credentials, PasswordRuleCountsCharactersAsTheInterfaceDoes) {
-  const struct {
-    const char* password;
-    bool ok;
-  } cases[] = {
-      {"abcd1234", true}, {"abcdefgh", false},         {"12345678", false},
-      {"abc1234", false}, {"密码密码密码a1", true},    {"😀😀😀a1", true},  // emoji count two
-      {"😀😀a1", false},    {"ＡＢＣＤ１２３４", false},  // full-width letters are not Latin
-  };
-  for (const auto& c : cases) EXPECT_EQ(meetsPasswordRule(c.password), c.ok) << c.password;
 }
 
 TEST(Credentials, TrimAndLengths) {
@@ -53,6 +53,9 @@ TEST(Credentials, TrimAndLengths) {
   EXPECT_EQ(utf16Length("abc"), 3u);
   EXPECT_EQ(utf16Length("设备名"), 3u);
   EXPECT_EQ(utf16Length("😀"), 2u);
+  EXPECT_EQ(cutToCharacters("设备😀名字", 3), "设备😀");
+  EXPECT_EQ(cutToCharacters("ab", 5), "ab");
+  EXPECT_EQ(cutToCharacters("😀😀", 0), "");
   EXPECT_TRUE(hasControlCharacter(std::string("a\0b", 3)));
   EXPECT_TRUE(hasControlCharacter("a\x7f"));
   EXPECT_FALSE(hasControlCharacter("普通 name"));

@@ -139,6 +139,11 @@ std::size_t readUpload(char* buffer, std::size_t size, std::size_t count, void* 
   return n;
 }
 
+// libcurl calls this about once a second even while the server is silent.
+int abandonWhenStopping(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::stop_token*>(user)->stop_requested() ? 1 : 0;
+}
+
 }  // namespace
 
 void SmtpMailer::send(const MailMessage& message) {
@@ -169,6 +174,9 @@ void SmtpMailer::send(const MailMessage& message) {
   curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &abandonWhenStopping);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &settings_.abandon);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   const CURLcode rc = curl_easy_perform(curl);
   curl_slist_free_all(rcpt);
   curl_easy_cleanup(curl);

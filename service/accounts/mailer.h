@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 
 #include "shell/clock.h"
@@ -29,7 +30,8 @@ struct MailError : std::runtime_error {
 class Mailer {
  public:
   virtual ~Mailer() = default;
-  // Delivers or throws MailError. Called from request threads at the same time.
+  // Delivers or throws MailError. Called from several threads at the same time; may block for
+  // as long as the mail server takes, so only slow endpoints call it (api/router.h).
   virtual void send(const MailMessage& message) = 0;
 };
 
@@ -57,7 +59,12 @@ struct SmtpSettings {
   std::string password;  // a secret: never logged, never part of an error text
   std::string from;
   std::string security = "starttls";  // "starttls", "tls" (implicit, usually port 465) or "none"
+  // The whole delivery, from connecting to the server's last answer: a server that accepts and
+  // then says nothing fails the send after this long.
   long timeoutSeconds = 20;
+  // When signalled (the service is stopping), a delivery under way gives up within about a
+  // second and fails.
+  std::stop_token abandon;
 };
 
 class SmtpMailer final : public Mailer {

@@ -1,6 +1,8 @@
 // Every way an account request can be refused, over real HTTP, on both storage backends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "testing/api_fixture.h"
 
 namespace tessaly::service::testing {
@@ -324,6 +326,80 @@ TEST_P(AccountFailures, RateLimitsAnswer429WithRetryAfter) {
   for (int i = 1; i <= 31 && refusedAt == 0; ++i)
     if (call("GET", "/captcha/challenge").status == 429) refusedAt = i;
   EXPECT_EQ(refusedAt, 31);
+}
+
+// Lengths count characters, as the core's account rules and so the forms do: an emoji is one
+// character, where UTF-16 would count two.
+TEST_P(AccountFailures, LengthsCountCharactersAsTheCoreDoes) {
+  const Json s = signUp("chars@example.com", "abcd1234");
+  const std::string token = s["access_token"];
+  auto repeat = [](const std::string& text, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+  };
+  const struct Case {
+    const char* what;
+    const char* method;
+    const char* path;
+    Json body;
+    int status;  // 200, or the refusal's
+    const char* code;
+  } cases[] = {
+      {"rename: 32 emoji", "PUT", "/devices/me", {{"device_name", repeat("😀", 32)}}, 200, ""},
+      {"rename: 33 emoji",
+       "PUT",
+       "/devices/me",
+       {{"device_name", repeat("😀", 33)}},
+       400,
+       "device_name_too_long"},
+      {"rename: 31 Chinese and one emoji",
+       "PUT",
+       "/devices/me",
+       {{"device_name", repeat("设", 31) + "😀"}},
+       200,
+       ""},
+      {"change: 5 characters, 8 UTF-16 units",
+       "POST",
+       "/auth/change-password",
+       {{"old_password", "abcd1234"}, {"new_password", "😀😀😀a1"}},
+       400,
+       "weak_password"},
+      {"change: 129 characters",
+       "POST",
+       "/auth/change-password",
+       {{"old_password", "abcd1234"}, {"new_password", "a1" + repeat("密", 127)}},
+       400,
+       "password_too_long"},
+      {"change: 128 characters, 254 UTF-16 units",
+       "POST",
+       "/auth/change-password",
+       {{"old_password", "abcd1234"}, {"new_password", "a1" + repeat("😀", 126)}},
+       200,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = call(c.method, c.path, c.body, token);
+    if (c.status == 200) {
+      ok(r);
+    } else {
+      failure(r, c.status, c.code);
+    }
+  }
+  // The accepted name is stored whole, and the new password is the one that signs in.
+  const Json devices = ok(call("GET", "/devices", nullptr, token))["devices"];
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0]["device_name"], repeat("设", 31) + "😀");
+  ok(login("chars@example.com", "a1" + repeat("😀", 126), kDevice));
+  // A name from the platform is cut at 32 characters, not 32 UTF-16 units.
+  const Json other = ok(login("chars@example.com", "a1" + repeat("😀", 126),
+                              "dddddddd-0000-4000-8000-000000000004", repeat("😀", 40), "web"));
+  const Json all = ok(call("GET", "/devices", nullptr, other["access_token"]))["devices"];
+  const auto named = std::find_if(all.begin(), all.end(),
+                                  [&](const Json& d) { return d["id"] == other["device_id"]; });
+  ASSERT_NE(named, all.end());
+  EXPECT_EQ((*named)["device_name"], repeat("😀", 32));
 }
 
 TEST_P(AccountFailures, AddressesAreKeptAsTypedAndMatchedWithoutCase) {

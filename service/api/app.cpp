@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "shell/log.h"
+#include "store/database.h"
 
 namespace tessaly::service {
 namespace {
@@ -20,14 +21,14 @@ void addCorsHeaders(HttpResponse& r) {
 
 }  // namespace
 
-App::App(const Settings& settings, StaticFiles files, AppParts parts)
-    : settings_(settings), files_(std::move(files)), latest_(settings.appLatest) {
-  addPublicSettingsRoutes(router_, settings_, latest_);
-  if (parts.accounts && parts.captcha) addAccountRoutes(router_, *parts.accounts, *parts.captcha);
-  if (parts.accounts && parts.records && parts.history)
-    addSyncRoutes(router_, *parts.accounts, *parts.records, *parts.history);
-  if (parts.accounts && parts.classConfigs)
-    addClassConfigRoutes(router_, *parts.accounts, *parts.classConfigs);
+App::App(StaticFiles files, std::vector<std::unique_ptr<ServiceModule>> modules)
+    : files_(std::move(files)), modules_(std::move(modules)) {
+  for (const auto& m : modules_) m->addRoutes(router_);
+}
+
+bool App::isSlow(const HttpRequest& request) const {
+  const std::string_view path = request.path();
+  return isApiPath(path) && router_.isSlow(request.method, path.substr(kApiBase.size()));
 }
 
 HttpResponse App::handleRequest(const HttpRequest& request) const {
@@ -35,9 +36,11 @@ HttpResponse App::handleRequest(const HttpRequest& request) const {
     HttpResponse r = route(request);
     if (request.method == "HEAD") r.body.clear();
     return r;
-  } catch (const std::exception& e) {
-    // The message may hold request data; log only its kind of failure, never the body.
-    logLine(request.method + " " + std::string(request.path()) + " failed: " + e.what());
+  } catch (const DatabaseError&) {
+    logFailedRequest(request, 500, "internal_error", "database error");
+    return internalError();
+  } catch (const std::exception&) {
+    logFailedRequest(request, 500, "internal_error", "unexpected error");
     return internalError();
   }
 }

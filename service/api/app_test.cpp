@@ -5,10 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "testing/test_service.h"
+
 namespace tessaly::service {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::publicModuleOnly;
 
 HttpRequest request(std::string method, std::string target, std::string body = {},
                     std::string contentType = "application/json") {
@@ -49,7 +52,7 @@ class WebDir {
 TEST(App, PublicSettingsCarryThePollInterval) {
   Settings settings;
   settings.syncIntervalSeconds = 7;
-  const App app(settings, StaticFiles({}));
+  const App app(StaticFiles({}), publicModuleOnly(settings));
   const auto r = app.handleRequest(request("GET", "/api/v1/settings/public"));
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(header(r, "Content-Type"), "application/json; charset=utf-8");
@@ -59,7 +62,7 @@ TEST(App, PublicSettingsCarryThePollInterval) {
 
 TEST(App, FailuresAnswerWithTheErrorEnvelope) {
   const Settings settings;
-  const App app(settings, StaticFiles({}));
+  const App app(StaticFiles({}), publicModuleOnly(settings));
   const struct {
     HttpRequest req;
     int status;
@@ -99,7 +102,7 @@ TEST(Router, BodiesMustBeJson) {
 
 TEST(App, PreflightIsAnsweredForAnyApiPath) {
   const Settings settings;
-  const App app(settings, StaticFiles({}));
+  const App app(StaticFiles({}), publicModuleOnly(settings));
   const auto r = app.handleRequest(request("OPTIONS", "/api/v1/sync/push"));
   EXPECT_EQ(r.status, 204);
   EXPECT_NE(header(r, "Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
@@ -108,7 +111,7 @@ TEST(App, PreflightIsAnsweredForAnyApiPath) {
 TEST(App, ServesTheInterfaceWithRouterFallback) {
   const WebDir web;
   const Settings settings;
-  const App app(settings, StaticFiles(web.path()));
+  const App app(StaticFiles(web.path()), publicModuleOnly(settings));
   const auto index = app.handleRequest(request("GET", "/"));
   EXPECT_EQ(index.status, 200);
   EXPECT_EQ(header(index, "Content-Type"), "text/html; charset=utf-8");

@@ -45,7 +45,20 @@ bool isJsonType(const std::string& contentType) {
 }  // namespace
 
 void Router::add(std::string method, std::string pattern, Handler handler) {
-  routes_.push_back({std::move(method), splitPath(pattern), std::move(handler)});
+  routes_.push_back({std::move(method), splitPath(pattern), std::move(handler), false});
+}
+
+void Router::addSlow(std::string method, std::string pattern, Handler handler) {
+  routes_.push_back({std::move(method), splitPath(pattern), std::move(handler), true});
+}
+
+bool Router::isSlow(std::string_view method, std::string_view path) const {
+  const auto segments = splitPath(path);
+  for (const auto& route : routes_) {
+    std::map<std::string, std::string> params;
+    if (route.method == method && match(route.segments, segments, params)) return route.slow;
+  }
+  return false;
 }
 
 HttpResponse Router::dispatch(const HttpRequest& request, std::string_view path) const {

@@ -19,6 +19,8 @@
 
 #include "accounts/credentials.h"
 #include "shell/log.h"
+#include "sync/access.h"
+#include "sync/record_store.h"
 #include "testing/pg_cluster.h"
 #include "testing/test_service.h"
 
@@ -263,10 +265,15 @@ void runSync(TestBackend backend, const Options& options) {
               *std::min_element(pullMs.begin(), pullMs.end()));
   {
     const std::string userId = service.database().run("SELECT id FROM users").first().text(0);
+    // A store of its own over the service's database: the same reads the endpoint makes.
+    const SystemClock clock;
+    SodiumRandom random;
+    const NoWorkspaces workspaces;
+    RecordStore records(SyncContext{service.database(), clock, random, workspaces});
     std::vector<double> storeMs;
     for (int i = 0; i < kPulls; ++i) {
       const auto t0 = Clock_::now();
-      const std::string data = service.root().records().pull(userId, 0);
+      const std::string data = records.pull(userId, 0);
       storeMs.push_back(since(t0) * 1000);
     }
     std::printf("%-10s sync pull: %.1f ms of it in the record store (median)\n", name.c_str(),

@@ -48,8 +48,13 @@ std::optional<std::string> applyDatabase(Settings& s, const std::string& v) {
   return std::nullopt;
 }
 
+#define TESSALY_TEXT_OF(x) #x
+#define TESSALY_TEXT(x) TESSALY_TEXT_OF(x)
+
 const Option kOptions[] = {
-    {"--listen", "TESSALY_LISTEN", "HOST:PORT", "address to listen on (default 127.0.0.1:8787)",
+    {"--listen", "TESSALY_LISTEN", "HOST:PORT",
+     "address to listen on (default " TESSALY_DEFAULT_LISTEN_HOST ":" TESSALY_TEXT(
+         TESSALY_DEFAULT_LISTEN_PORT) ")",
      &applyListen},
     {"--data", "TESSALY_DATA", "DIR",
      "data directory: the SQLite database and the mail outbox DIR/outbox (default ./data)",
@@ -90,15 +95,26 @@ const Option kOptions[] = {
        s.readTimeoutSeconds = *n;
        return std::nullopt;
      }},
-    {"--threads", "TESSALY_THREADS", "N", "worker threads (default 0: one per processor)",
+    {"--threads", "TESSALY_THREADS", "N",
+     "threads serving connections (default 0: one per processor, at least 2)",
      [](Settings& s, const std::string& v) -> std::optional<std::string> {
        const auto n = parseNumber<int>(v, 0, 256);
        if (!n) return "must be a number from 0 to 256";
        s.threads = *n;
        return std::nullopt;
      }},
+    {"--workers", "TESSALY_WORKERS", "N",
+     "threads for slow requests: password hashing and mail (default 0: one per processor, at "
+     "least 2); each hash takes 64 MiB while it runs",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       const auto n = parseNumber<int>(v, 0, 256);
+       if (!n) return "must be a number from 0 to 256";
+       s.workers = *n;
+       return std::nullopt;
+     }},
     {"--db-connections", "TESSALY_DB_CONNECTIONS", "N",
-     "most database connections open at once (default 0: two per worker thread)",
+     "most database connections open at once (default 0: two per connection thread and one per "
+     "worker)",
      [](Settings& s, const std::string& v) -> std::optional<std::string> {
        const auto n = parseNumber<int>(v, 0, 512);
        if (!n) return "must be a number from 0 to 512";
@@ -135,6 +151,14 @@ const Option kOptions[] = {
      [](Settings& s, const std::string& v) -> std::optional<std::string> {
        if (v != "starttls" && v != "tls" && v != "none") return "expected starttls, tls or none";
        s.smtpSecurity = v;
+       return std::nullopt;
+     }},
+    {"--smtp-timeout", "TESSALY_SMTP_TIMEOUT", "SECONDS",
+     "time allowed for one mail delivery before it counts as failed (default 20)",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       const auto n = parseNumber<int>(v, 1, 600);
+       if (!n) return "must be a whole number of seconds from 1 to 600";
+       s.smtpTimeoutSeconds = *n;
        return std::nullopt;
      }},
     {"--mail-from", "TESSALY_MAIL_FROM", "ADDRESS",
@@ -188,8 +212,12 @@ int Settings::effectiveThreads() const {
   return std::max(2, threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency()));
 }
 
+int Settings::effectiveWorkers() const {
+  return workers > 0 ? workers : std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 int Settings::effectiveDbConnections() const {
-  return dbConnections > 0 ? dbConnections : 2 * effectiveThreads();
+  return dbConnections > 0 ? dbConnections : 2 * effectiveThreads() + effectiveWorkers();
 }
 
 std::variant<Settings, SettingsHelp, SettingsError> parseSettings(

@@ -13,19 +13,29 @@
 #include <variant>
 #include <vector>
 
+// The default listening address is where the interfaces look for the service by default; the
+// build takes both from product.json.
+#ifndef TESSALY_DEFAULT_LISTEN_HOST
+#error "TESSALY_DEFAULT_LISTEN_HOST comes from product.json through the build"
+#endif
+#ifndef TESSALY_DEFAULT_LISTEN_PORT
+#error "TESSALY_DEFAULT_LISTEN_PORT comes from product.json through the build"
+#endif
+
 namespace tessaly::service {
 
 struct Settings {
-  std::string listenHost = "127.0.0.1";
-  std::uint16_t listenPort = 8787;
+  std::string listenHost = TESSALY_DEFAULT_LISTEN_HOST;
+  std::uint16_t listenPort = TESSALY_DEFAULT_LISTEN_PORT;
   std::string dataDir = "./data";
   std::string databaseUrl;  // empty means sqlite:<dataDir>/tessaly.db
   std::string webDir = "web/dist";
   int syncIntervalSeconds = 10;
   std::size_t bodyLimitBytes = 8 * 1024 * 1024;
   int readTimeoutSeconds = 30;
-  int threads = 0;        // 0: one per processor
-  int dbConnections = 0;  // 0: two per worker thread
+  int threads = 0;        // connection threads; 0: one per processor
+  int workers = 0;        // threads for slow requests (hashing, mail); 0: one per processor
+  int dbConnections = 0;  // 0: two per connection thread and one per worker
 
   // Mail: SMTP when a host is set, otherwise the outbox (the log and DATA/outbox/).
   std::string smtpHost;
@@ -33,6 +43,7 @@ struct Settings {
   std::string smtpUser;
   std::string smtpPassword;  // a secret: never printed
   std::string smtpSecurity = "starttls";
+  int smtpTimeoutSeconds = 20;
   std::string mailFrom = "Tessaly <no-reply@localhost>";
 
   std::string appLatest;  // JSON text or a file path; empty: no entries
@@ -41,6 +52,7 @@ struct Settings {
   std::string effectiveDatabaseUrl() const;
   std::string outboxDir() const;
   int effectiveThreads() const;
+  int effectiveWorkers() const;
   int effectiveDbConnections() const;
 };
 

@@ -55,6 +55,19 @@ TEST(Settings, MailGoesToTheOutboxUnlessAServerIsSet) {
   EXPECT_EQ(std::get<SettingsError>(refused).message.find("s3cret"), std::string::npos);
 }
 
+TEST(Settings, WorkerPoolAndDatabaseConnections) {
+  const auto s = std::get<Settings>(
+      parseSettings({"--threads", "3", "--workers", "5"}, envOf({{"TESSALY_SMTP_TIMEOUT", "7"}})));
+  EXPECT_EQ(s.effectiveThreads(), 3);
+  EXPECT_EQ(s.effectiveWorkers(), 5);
+  EXPECT_EQ(s.smtpTimeoutSeconds, 7);
+  // Each worker holds at most one connection at a time, besides two per connection thread.
+  EXPECT_EQ(s.effectiveDbConnections(), 11);
+  const auto one = std::get<Settings>(parseSettings({"--workers", "1"}, envOf({})));
+  EXPECT_EQ(one.effectiveWorkers(), 1);
+  EXPECT_GE(std::get<Settings>(parseSettings({}, envOf({}))).effectiveWorkers(), 2);
+}
+
 TEST(Settings, Ipv6ListenAddress) {
   const auto s = std::get<Settings>(parseSettings({"--listen", "[::1]:8787"}, envOf({})));
   EXPECT_EQ(s.listenHost, "::1");
@@ -81,6 +94,8 @@ TEST(Settings, BadValuesAreRefusedWithTheirName) {
       {{"--rate-limit-scale", "0"}, {}, "--rate-limit-scale"},
       {{"--db-connections", "-1"}, {}, "--db-connections"},
       {{"--mail-from", "a\r\nBcc: x"}, {}, "--mail-from"},
+      {{"--workers", "-1"}, {}, "--workers"},
+      {{"--smtp-timeout", "0"}, {}, "--smtp-timeout"},
   };
   for (const auto& c : cases) {
     const auto result = parseSettings(c.args, envOf(c.env));

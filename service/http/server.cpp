@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/envelope.h"
+#include "shell/worker_pool.h"
 
 namespace tessaly::service {
 
@@ -22,6 +23,7 @@ using tcp = asio::ip::tcp;
 struct HttpServer::Impl {
   RequestHandler handler;
   ServerLimits limits;
+  SlowRequests slow;
   asio::io_context io;
   tcp::acceptor acceptor{io};
   std::vector<std::thread> threads;
@@ -56,6 +58,32 @@ struct HttpServer::Impl {
     out.keep_alive(keepAlive);
     out.prepare_payload();
     return out;
+  }
+
+  // Computes the handler's answer on the worker pool and completes on the executor of the
+  // completion (the connection's strand). A request the pool drops because it is stopping gets
+  // 503, which goes nowhere: the connection is being closed.
+  template <typename Token>
+  auto answerOnPool(HttpRequest request, Token&& token) {
+    return asio::async_initiate<Token, void(HttpResponse)>(
+        [this](auto completion, HttpRequest req) {
+          auto work = asio::make_work_guard(asio::get_associated_executor(completion));
+          auto resume = std::make_shared<decltype(completion)>(std::move(completion));
+          slow.pool->submit([this, resume, work, req = std::move(req)](bool run) mutable {
+            HttpResponse answer;
+            try {
+              answer =
+                  run ? handler(req) : jsonError(503, "unavailable", "服务正在停止，请稍后重试");
+            } catch (...) {
+              answer = internalError();
+            }
+            asio::post(work.get_executor(), [resume, answer = std::move(answer)]() mutable {
+              (*resume)(std::move(answer));
+            });
+            work.reset();
+          });
+        },
+        token, std::move(request));
   }
 
   asio::awaitable<void> session(tcp::socket socket) {
@@ -94,7 +122,14 @@ struct HttpServer::Impl {
       }
       if (ec) break;  // end of stream, timeout, malformed request, or closed by stop()
       const auto& req = parser.get();
-      auto out = toBeast(handler(toRequest(req, remoteAddress)), req.version(), req.keep_alive());
+      HttpRequest request = toRequest(req, remoteAddress);
+      HttpResponse answer;
+      if (slow.pool && slow.isSlow && slow.isSlow(request)) {
+        answer = co_await answerOnPool(std::move(request), asio::use_awaitable);
+      } else {
+        answer = handler(request);
+      }
+      auto out = toBeast(std::move(answer), req.version(), req.keep_alive());
       stream.expires_after(limits.readTimeout);
       auto [wec, written] =
           co_await http::async_write(stream, out, asio::as_tuple(asio::use_awaitable));
@@ -119,9 +154,11 @@ struct HttpServer::Impl {
   }
 };
 
-HttpServer::HttpServer(RequestHandler handler, ServerLimits limits) : impl_(new Impl) {
+HttpServer::HttpServer(RequestHandler handler, ServerLimits limits, SlowRequests slow)
+    : impl_(new Impl) {
   impl_->handler = std::move(handler);
   impl_->limits = limits;
+  impl_->slow = std::move(slow);
 }
 
 HttpServer::~HttpServer() {
@@ -174,6 +211,9 @@ void HttpServer::stop() {
       }
     }
   });
+  // Requests waiting on the pool hold their connections' work: the pool must hand them back
+  // (dropped, or failed when their mail is abandoned) before the threads can finish.
+  if (impl_->slow.pool) impl_->slow.pool->stop();
   for (auto& t : impl_->threads) {
     if (t.joinable()) t.join();
   }

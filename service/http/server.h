@@ -1,6 +1,11 @@
 // The network side of the service: accepts connections and turns HTTP/1.1 requests into calls of
 // the request handler. Each connection is one coroutine; a request must arrive completely within
 // the read timeout, and a body over the limit is refused with 413 before it is read.
+//
+// The server decides nothing about requests. It asks `SlowRequests::isSlow` (the App answers from
+// its route table, api/router.h) and runs a slow request's handler on the worker pool, so hashing
+// and mail never occupy a connection thread; the connection waits for the answer without holding
+// a thread, and the other connections go on being served.
 #pragma once
 
 #include <chrono>
@@ -15,6 +20,13 @@ namespace tessaly::service {
 
 using RequestHandler = std::function<HttpResponse(const HttpRequest&)>;
 
+class WorkerPool;
+
+struct SlowRequests {
+  WorkerPool* pool = nullptr;  // without a pool every request is answered where it arrived
+  std::function<bool(const HttpRequest&)> isSlow;
+};
+
 struct ServerLimits {
   std::size_t bodyLimitBytes = 8 * 1024 * 1024;
   std::chrono::seconds readTimeout{30};
@@ -23,7 +35,7 @@ struct ServerLimits {
 
 class HttpServer {
  public:
-  HttpServer(RequestHandler handler, ServerLimits limits);
+  HttpServer(RequestHandler handler, ServerLimits limits, SlowRequests slow = {});
   ~HttpServer();
 
   // Binds and starts serving on worker threads; throws std::runtime_error when the address cannot
@@ -33,7 +45,8 @@ class HttpServer {
   // Blocks until SIGINT or SIGTERM, then stops.
   void runUntilSignal();
 
-  // Stops accepting, closes every connection and joins the threads. Safe to call twice.
+  // Stops accepting, closes every connection, stops the worker pool (a slow request still waiting
+  // is dropped, mail being sent is abandoned) and joins the threads. Safe to call twice.
   void stop();
 
  private:

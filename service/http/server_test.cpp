@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "api/app.h"
+#include "testing/test_service.h"
 
 namespace tessaly::service {
 namespace {
@@ -66,7 +67,7 @@ class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     settings_.syncIntervalSeconds = 12;
-    app_ = std::make_unique<App>(settings_, StaticFiles({}));
+    app_ = std::make_unique<App>(StaticFiles({}), testing::publicModuleOnly(settings_));
     server_ = std::make_unique<HttpServer>(
         [this](const HttpRequest& r) {
           ++handled_;

@@ -6,6 +6,7 @@
 #include "accounts/credentials.h"
 #include "api/service_error.h"
 #include "calendar/date_key.h"
+#include "modules/timetable.h"
 
 namespace tessaly::service {
 namespace {
@@ -58,23 +59,13 @@ Json checkedPeriod(const Json& period, std::size_t index) {
   if (utf16Length(name) > kMaxPeriodNameLength)
     throw ServiceError(400, "period_name_too_long", "节次名称最多 20 字", {{"index", index}});
   // Both are "HH:MM" with two digits each, so text order is time order.
-  if (!isClockTime(start) || !isClockTime(end) || !(start < end))
+  if (!modules::isClockTime(start) || !modules::isClockTime(end) || !(start < end))
     throw ServiceError(400, "invalid_period", "节次时间不合法：需 HH:MM 且开始早于结束",
                        {{"index", index}});
   return Json{{"name", std::move(name)}, {"start", start}, {"end", end}};
 }
 
 }  // namespace
-
-bool isClockTime(std::string_view text) {
-  if (text.size() != 5 || text[2] != ':') return false;
-  for (const std::size_t i : {0, 1, 3, 4}) {
-    if (text[i] < '0' || text[i] > '9') return false;
-  }
-  const int hours = (text[0] - '0') * 10 + (text[1] - '0');
-  const int minutes = (text[3] - '0') * 10 + (text[4] - '0');
-  return hours < 24 && minutes < 60;
-}
 
 ClassConfigEdit parseClassConfigEdit(const BodyFields& f) {
   ClassConfigEdit edit;

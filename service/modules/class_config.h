@@ -30,7 +30,9 @@ namespace tessaly::service {
 
 inline constexpr std::int64_t kMaxTermWeeks = 60;
 inline constexpr std::size_t kMaxPeriods = 30;
-inline constexpr std::size_t kMaxPeriodNameLength = 20;  // UTF-16 code units
+// UTF-16 code units, as the interface's text field counts them (an emoji is 2): the one length of
+// the service that is not the core's character count.
+inline constexpr std::size_t kMaxPeriodNameLength = 20;
 
 // A save request that passed every check.
 struct ClassConfigEdit {
@@ -42,9 +44,6 @@ struct ClassConfigEdit {
 
 // Checks the body of PUT /class-config; throws ServiceError (400) naming the first problem.
 ClassConfigEdit parseClassConfigEdit(const BodyFields& body);
-
-// True for "HH:MM" with two digits each, hours 00 to 23 and minutes 00 to 59.
-bool isClockTime(std::string_view text);
 
 class ClassConfigStore {
  public:

@@ -9,10 +9,14 @@ ServiceRoot::ServiceRoot(const Settings& settings, ServiceOverrides overrides)
       ownRandom_(overrides.random ? nullptr : std::make_unique<SodiumRandom>()),
       clock_(overrides.clock ? *overrides.clock : systemClock_),
       random_(overrides.random ? *overrides.random : *ownRandom_) {
-  if (const auto problem = LatestVersions(settings_.appLatest).problem())
-    throw std::runtime_error("--app-latest: " + *problem);
+  const auto modules = serviceModules();
+  for (const ModuleDefinition& m : modules) {
+    if (!m.checkSettings) continue;
+    if (const auto problem = m.checkSettings(settings_)) throw std::runtime_error(*problem);
+  }
+  workers_ = std::make_unique<WorkerPool>(settings_.effectiveWorkers());
   database_ = Database::open(settings_.effectiveDatabaseUrl(), settings_.effectiveDbConnections());
-  database_->migrate(serviceMigrations());
+  database_->migrate(collectMigrations(modules));
 
   Mailer* mailer = overrides.mailer;
   if (!mailer) {
@@ -20,28 +24,22 @@ ServiceRoot::ServiceRoot(const Settings& settings, ServiceOverrides overrides)
       ownMailer_ = std::make_unique<OutboxMailer>(settings_.outboxDir(), settings_.mailFrom, clock_,
                                                   random_);
     } else {
-      ownMailer_ = std::make_unique<SmtpMailer>(
-          SmtpSettings{settings_.smtpHost, settings_.smtpPort, settings_.smtpUser,
-                       settings_.smtpPassword, settings_.mailFrom, settings_.smtpSecurity},
-          clock_, random_);
+      SmtpSettings smtp{settings_.smtpHost,     settings_.smtpPort, settings_.smtpUser,
+                        settings_.smtpPassword, settings_.mailFrom, settings_.smtpSecurity};
+      smtp.timeoutSeconds = settings_.smtpTimeoutSeconds;
+      smtp.abandon = workers_->stopToken();
+      ownMailer_ = std::make_unique<SmtpMailer>(std::move(smtp), clock_, random_);
     }
     mailer = ownMailer_.get();
   }
-  limiter_ = std::make_unique<RateLimiter>(*database_, clock_, settings_.rateLimitScale);
-  captcha_ = std::make_unique<CaptchaService>(*database_, clock_, random_, *limiter_);
-  accounts_ =
-      std::make_unique<AccountService>(*database_, clock_, random_, *mailer, *limiter_, *captcha_,
-                                       overrides.accountPolicy.value_or(AccountPolicy{}));
-  workspaces_ = std::make_unique<NoWorkspaces>();
-  const SyncContext sync{*database_, clock_, random_, *workspaces_};
-  records_ = std::make_unique<RecordStore>(sync);
-  history_ = std::make_unique<HistoryStore>(sync);
-  classConfigs_ = std::make_unique<ClassConfigStore>(*database_, clock_, random_);
-  app_ = std::make_unique<App>(settings_, StaticFiles(settings_.webDir),
-                               AppParts{accounts_.get(), captcha_.get(), records_.get(),
-                                        history_.get(), classConfigs_.get()});
+  context_ = std::make_unique<ModuleContext>(
+      settings_, ModuleParts{database_.get(), &clock_, &random_, mailer,
+                             overrides.accountPolicy.value_or(AccountPolicy{})});
+  app_ = std::make_unique<App>(StaticFiles(settings_.webDir), buildModules(modules, *context_));
 }
 
-ServiceRoot::~ServiceRoot() = default;
+ServiceRoot::~ServiceRoot() {
+  workers_->stop();
+}
 
 }  // namespace tessaly::service

@@ -1,25 +1,22 @@
 // Everything one running service is made of, built from the settings in dependency order: the
-// database (migrated), the mailer, the rate limiter, the captcha, the accounts and the App that
-// answers requests. main() and the tests build the service the same way; tests swap in their
-// own clock, randomness, mailer or account policy.
+// worker pool for slow requests, the database (migrated with every module's migrations), the
+// mailer, the modules of modules/service_modules.cpp and the App that answers with their
+// endpoints. main() and the tests build the service the same way; tests swap in their own clock,
+// randomness, mailer or account policy.
 #pragma once
 
 #include <memory>
 #include <optional>
 
 #include "accounts/account_service.h"
-#include "accounts/captcha.h"
 #include "accounts/mailer.h"
-#include "accounts/rate_limiter.h"
 #include "api/app.h"
 #include "config/settings.h"
-#include "modules/class_config.h"
+#include "modules/service_module.h"
 #include "shell/clock.h"
 #include "shell/random.h"
+#include "shell/worker_pool.h"
 #include "store/database.h"
-#include "sync/access.h"
-#include "sync/history.h"
-#include "sync/record_store.h"
 
 namespace tessaly::service {
 
@@ -32,17 +29,17 @@ struct ServiceOverrides {
 
 class ServiceRoot {
  public:
-  // Opens and migrates the database; throws with a reason when a setting cannot work.
+  // Checks the settings, opens and migrates the database and builds the modules; throws with a
+  // reason when a setting cannot work.
   explicit ServiceRoot(const Settings& settings, ServiceOverrides overrides = {});
+  // Stops the worker pool before the modules its jobs use go.
   ~ServiceRoot();
 
   const Settings& settings() const { return settings_; }
   Database& database() { return *database_; }
-  AccountService& accounts() { return *accounts_; }
-  CaptchaService& captcha() { return *captcha_; }
-  RecordStore& records() { return *records_; }
-  HistoryStore& history() { return *history_; }
-  ClassConfigStore& classConfigs() { return *classConfigs_; }
+  AccountService& accounts() { return context_->accounts(); }
+  // Where the server runs slow requests; stopping it also abandons mail that is still being sent.
+  WorkerPool& workers() { return *workers_; }
   const App& app() const { return *app_; }
 
  private:
@@ -51,15 +48,10 @@ class ServiceRoot {
   std::unique_ptr<Random> ownRandom_;
   const Clock& clock_;
   Random& random_;
+  std::unique_ptr<WorkerPool> workers_;
   std::unique_ptr<Database> database_;
   std::unique_ptr<Mailer> ownMailer_;
-  std::unique_ptr<RateLimiter> limiter_;
-  std::unique_ptr<CaptchaService> captcha_;
-  std::unique_ptr<AccountService> accounts_;
-  std::unique_ptr<WorkspaceAccess> workspaces_;
-  std::unique_ptr<RecordStore> records_;
-  std::unique_ptr<HistoryStore> history_;
-  std::unique_ptr<ClassConfigStore> classConfigs_;
+  std::unique_ptr<ModuleContext> context_;
   std::unique_ptr<App> app_;
 };
 

@@ -66,7 +66,8 @@ struct QueryResult {
 };
 
 // One schema change. Versions start at 1 and increase by one; a migration never changes once it
-// has shipped, a later one amends it. `postgres` is the PostgreSQL text when it differs.
+// has shipped, a later one amends it. `postgres` is the PostgreSQL text when it differs. The
+// service's migrations belong to its modules (modules/service_module.h).
 struct Migration {
   int version;
   const char* sql;
@@ -159,9 +160,6 @@ class Database {
   std::vector<std::unique_ptr<Connection>> idle_;
   int open_ = 0;
 };
-
-// The service's schema, in order.
-std::span<const Migration> serviceMigrations();
 
 // "sqlite:PATH" → PATH; throws DatabaseError for any other URL.
 std::string sqlitePathFromUrl(const std::string& url);

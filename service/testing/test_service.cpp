@@ -42,12 +42,20 @@ RunningService::RunningService(TestBackend backend, Settings settings, ServiceOv
   server_ = std::make_unique<HttpServer>(
       [this](const HttpRequest& r) { return root_->app().handleRequest(r); },
       ServerLimits{settings.bodyLimitBytes, std::chrono::seconds(settings.readTimeoutSeconds),
-                   settings.effectiveThreads()});
+                   settings.effectiveThreads()},
+      SlowRequests{&root_->workers(),
+                   [this](const HttpRequest& r) { return root_->app().isSlow(r); }});
   port_ = server_->start("127.0.0.1", 0);
 }
 
 RunningService::~RunningService() {
   server_->stop();
+}
+
+std::vector<std::unique_ptr<ServiceModule>> publicModuleOnly(const Settings& settings) {
+  ModuleContext context(settings);
+  const ModuleDefinition& definition = serviceModule("public");
+  return buildModules({&definition, 1}, context);
 }
 
 std::string latestMailedCode(const fs::path& outbox, const std::string& email) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "http/server.h"
 #include "shell/service_root.h"
@@ -51,6 +52,10 @@ class RunningService {
   std::unique_ptr<HttpServer> server_;
   std::uint16_t port_ = 0;
 };
+
+// The public module alone, which needs no database: what the transport tests of the App and the
+// server serve. It keeps a reference to `settings`.
+std::vector<std::unique_ptr<ServiceModule>> publicModuleOnly(const Settings& settings);
 
 // The code in the newest outbox mail to `email`, or empty when there is none.
 std::string latestMailedCode(const std::filesystem::path& outbox, const std::string& email);

@@ -1,0 +1,134 @@
+// Synchronisation and history (token required):
+//   POST /sync/push      the seven record arrays → the stored winners and `rejected`
+//   POST /sync/pull      `since` → the seven arrays of records changed after it and `server_time`
+//   GET  /history        query `entity`, `entity_id` → `items`
+//   POST /history/{id}/restore → `entity`, `record`
+// Needs the accounts module before it.
+#include <algorithm>
+#include <boost/url/encoding_opts.hpp>
+#include <boost/url/parse_query.hpp>
+#include <cmath>
+
+#include "api/fields.h"
+#include "api/service_error.h"
+#include "modules/service_module.h"
+#include "sync/access.h"
+#include "sync/history.h"
+#include "sync/record_store.h"
+
+namespace tessaly::service {
+namespace {
+
+const Migration kMigrations[] = {
+    // Synchronised records. A record is stored whole as the JSON text it was uploaded as, keyed by
+    // kind and the id its device made, in one scope (an account's personal records or a shared
+    // workspace, sync/access.h). `change_seq` is the change clock's value of the transaction that
+    // wrote the version; a pull returns the rows of its scopes stamped after its cursor.
+    //
+    // `sync_history` keeps every version before it was replaced or deleted; `sync_clock` is the
+    // one-row change clock (sync/change_log.h), set to the service's time at its first start.
+    {3,
+     "CREATE TABLE sync_records ("
+     "  kind TEXT NOT NULL,"
+     "  id TEXT NOT NULL,"
+     "  scope TEXT NOT NULL,"
+     "  updated_at BIGINT NOT NULL,"
+     "  change_seq BIGINT NOT NULL,"
+     "  body TEXT NOT NULL,"
+     "  PRIMARY KEY (kind, id)"
+     ");"
+     "CREATE INDEX sync_records_scope_seq ON sync_records (scope, change_seq);"
+     "CREATE TABLE sync_history ("
+     "  id TEXT PRIMARY KEY,"
+     "  scope TEXT NOT NULL,"
+     "  kind TEXT NOT NULL,"
+     "  record_id TEXT NOT NULL,"
+     "  action TEXT NOT NULL,"
+     "  snapshot TEXT NOT NULL,"
+     "  changed_by TEXT NOT NULL,"
+     "  created_at BIGINT NOT NULL,"
+     "  seq BIGINT NOT NULL"
+     ");"
+     "CREATE INDEX sync_history_scope ON sync_history (scope, created_at);"
+     "CREATE INDEX sync_history_record ON sync_history (kind, record_id, created_at);"
+     "CREATE TABLE sync_clock ("
+     "  id INTEGER PRIMARY KEY,"
+     "  value BIGINT NOT NULL"
+     ");"
+     "INSERT INTO sync_clock (id, value) VALUES (1, 0);"},
+};
+
+// A query parameter's decoded value ("+" as a space, as forms send it); empty when absent.
+std::string queryValue(const HttpRequest& request, std::string_view key) {
+  const std::string_view query = request.query();
+  if (query.empty()) return {};
+  const auto params =
+      boost::urls::parse_query(boost::urls::string_view(query.data(), query.size()));
+  if (!params) return {};
+  boost::urls::encoding_opts form;
+  form.space_as_plus = true;
+  for (const auto& p : *params) {
+    if (p.key.decode(form) == key) return p.has_value ? p.value.decode(form) : std::string();
+  }
+  return {};
+}
+
+HttpResponse dataText(std::string dataJson) {
+  HttpResponse r;
+  r.setHeader("Content-Type", "application/json; charset=utf-8");
+  r.setHeader("Cache-Control", "no-store");
+  r.body = std::move(dataJson);
+  r.body.insert(0, "{\"data\":");
+  r.body += '}';
+  return r;
+}
+
+class Sync final : public ServiceModule {
+ public:
+  explicit Sync(ModuleContext& c)
+      : accounts_(c.accounts()),
+        records_(SyncContext{c.database(), c.clock(), c.random(), workspaces_}),
+        history_(SyncContext{c.database(), c.clock(), c.random(), workspaces_}) {}
+
+  void addRoutes(Router& router) override {
+    router.add("POST", "/sync/push", [this](const RouteContext& ctx) {
+      const AuthSession session = requireSession(accounts_, ctx.request);
+      return dataText(records_.push(session.userId, ctx.body));
+    });
+    router.add("POST", "/sync/pull", [this](const RouteContext& ctx) {
+      const AuthSession session = requireSession(accounts_, ctx.request);
+      const BodyFields f(ctx);
+      const double since = f.number("since").value_or(0);
+      if (!std::isfinite(since)) throw fieldTypeError("since");
+      return dataText(
+          records_.pull(session.userId, static_cast<std::int64_t>(std::clamp(since, 0.0, 9e15))));
+    });
+    router.add("GET", "/history", [this](const RouteContext& ctx) {
+      const AuthSession session = requireSession(accounts_, ctx.request);
+      HttpResponse r = jsonData(history_.list(session.userId, queryValue(ctx.request, "entity"),
+                                              queryValue(ctx.request, "entity_id")));
+      r.setHeader("Cache-Control", "no-store");
+      return r;
+    });
+    router.add("POST", "/history/{id}/restore", [this](const RouteContext& ctx) {
+      const AuthSession session = requireSession(accounts_, ctx.request);
+      return jsonData(history_.restore(session.userId, ctx.params.at("id")));
+    });
+  }
+
+ private:
+  AccountService& accounts_;
+  NoWorkspaces workspaces_;
+  RecordStore records_;
+  HistoryStore history_;
+};
+
+}  // namespace
+
+ModuleDefinition syncModule() {
+  return {"sync", kMigrations, nullptr, [](ModuleContext& c) -> std::unique_ptr<ServiceModule> {
+            return std::make_unique<Sync>(c);
+          }};
+}
+
+}  // namespace tessaly::service
