@@ -6,7 +6,7 @@
 #include <string_view>
 
 #ifndef TESSALY_VERSION
-#define TESSALY_VERSION "0.0.0"
+#error "TESSALY_VERSION is set by the build, from product.json's version"
 #endif
 
 namespace tessaly::host {

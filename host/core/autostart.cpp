@@ -41,11 +41,10 @@ std::string desktopExecArgument(std::string_view argument) {
   return out;
 }
 
-std::variant<std::string, std::string> autostartEntry(std::string_view executable) {
+Outcome<std::string> autostartEntry(std::string_view executable) {
   for (const char c : executable) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-      return std::variant<std::string, std::string>(std::in_place_index<1>,
-                                                    "程序路径含有控制字符，无法写入开机自启项");
+      return Outcome<std::string>::failure("程序路径含有控制字符，无法写入开机自启项");
     }
   }
   std::string text = "[Desktop Entry]\n";
@@ -54,7 +53,7 @@ std::variant<std::string, std::string> autostartEntry(std::string_view executabl
   text += "Exec=" + desktopExecArgument(executable) + "\n";
   text += "Terminal=false\n";
   text += "X-GNOME-Autostart-enabled=true\n";
-  return std::variant<std::string, std::string>(std::in_place_index<0>, std::move(text));
+  return Outcome<std::string>::success(std::move(text));
 }
 
 bool autostartEntryEnabled(std::string_view text) {

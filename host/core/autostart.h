@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "core/outcome.h"
 
 namespace tessaly::host {
 
@@ -15,7 +16,7 @@ std::string autostartFileName();
 
 // The entry that starts `executable` (an absolute path), or why no entry can name it (a path with
 // control characters cannot be written into a desktop entry).
-std::variant<std::string, std::string> autostartEntry(std::string_view executable);
+Outcome<std::string> autostartEntry(std::string_view executable);
 
 // Whether an existing entry starts the program at login: session managers skip entries marked
 // Hidden=true or X-GNOME-Autostart-enabled=false, and entries that are not applications.

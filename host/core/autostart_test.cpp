@@ -7,20 +7,20 @@ namespace {
 
 TEST(Autostart, TheEntryStartsTheProgramWithoutArguments) {
   const auto entry = autostartEntry("/usr/bin/tessaly");
-  ASSERT_EQ(entry.index(), 0u) << std::get<1>(entry);
-  EXPECT_EQ(std::get<0>(entry),
+  ASSERT_TRUE(entry.ok()) << entry.error();
+  EXPECT_EQ(entry.value(),
             "[Desktop Entry]\n"
             "Type=Application\n"
             "Name=Tessaly\n"
             "Exec=/usr/bin/tessaly\n"
             "Terminal=false\n"
             "X-GNOME-Autostart-enabled=true\n");
-  EXPECT_TRUE(autostartEntryEnabled(std::get<0>(entry)));
+  EXPECT_TRUE(autostartEntryEnabled(entry.value()));
   EXPECT_EQ(autostartFileName(), "com.tessaly.app.desktop");
 
   const auto broken = autostartEntry("/opt/tessaly\n/tessaly");
-  ASSERT_EQ(broken.index(), 1u);
-  EXPECT_EQ(std::get<1>(broken), "程序路径含有控制字符，无法写入开机自启项");
+  ASSERT_FALSE(broken.ok());
+  EXPECT_EQ(broken.error(), "程序路径含有控制字符，无法写入开机自启项");
 }
 
 TEST(Autostart, ExecArgumentsAreQuotedAsDesktopEntriesRequire) {

@@ -13,7 +13,7 @@ using namespace testing;
 
 class NoBackend : public CommandBackend {
  public:
-  NativeWindow nativeWindow() override { return std::string("no window here"); }
+  NativeWindow nativeWindow() override { return NativeWindow::failure("no window here"); }
   HotkeyRegistry& hotkeyRegistry() override { return hotkeys; }
   void quickAdd() override {}
   HttpTransport& transport() override { return http; }

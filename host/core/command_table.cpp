@@ -40,16 +40,6 @@ std::string_view typeName(ArgType type) {
 
 }  // namespace
 
-CommandResult CommandResult::success(nlohmann::json value) {
-  return CommandResult(
-      std::variant<nlohmann::json, std::string>(std::in_place_index<0>, std::move(value)));
-}
-
-CommandResult CommandResult::failure(std::string message) {
-  return CommandResult(
-      std::variant<nlohmann::json, std::string>(std::in_place_index<1>, std::move(message)));
-}
-
 std::string invalidArg(std::string_view command, std::string_view arg, std::string_view why) {
   std::string text = "invalid args `";
   text.append(arg).append("` for command `").append(command).append("`: ").append(why);
@@ -93,6 +83,12 @@ const CommandTable::Entry* CommandTable::find(std::string_view name) const {
 
 bool CommandTable::contains(std::string_view name) const {
   return find(name) != nullptr;
+}
+
+void CommandTable::forEachEntry(
+    const std::function<void(std::string_view name, const std::vector<Parameter>& params)>& visit)
+    const {
+  for (const Entry& entry : entries_) visit(entry.name, entry.params);
 }
 
 void CommandTable::call(std::string_view name, const nlohmann::json& args, Reply reply) const {

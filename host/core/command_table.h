@@ -21,25 +21,15 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "core/outcome.h"
 
 namespace tessaly::host {
 
-class CommandResult {
- public:
-  static CommandResult success(nlohmann::json value);
-  static CommandResult failure(std::string message);
-
-  bool ok() const { return outcome_.index() == 0; }
-  const nlohmann::json& value() const { return std::get<0>(outcome_); }  // only when ok()
-  const std::string& error() const { return std::get<1>(outcome_); }     // only when !ok()
-
- private:
-  explicit CommandResult(std::variant<nlohmann::json, std::string> outcome)
-      : outcome_(std::move(outcome)) {}
-  std::variant<nlohmann::json, std::string> outcome_;
-};
+// What an entry answers: the JSON value handed to the page, or the failure text its promise
+// rejects with.
+using CommandResult = Outcome<nlohmann::json>;
 
 // Where work runs. The backend provides the main thread; workers may be a pool of its own.
 class Executor {
@@ -76,6 +66,9 @@ class CommandTable {
                  std::function<CommandResult(const nlohmann::json& args)> work);
 
   bool contains(std::string_view name) const;
+  // Every entry's name and declared arguments, in the order they were added.
+  void forEachEntry(const std::function<void(std::string_view name,
+                                             const std::vector<Parameter>& params)>& visit) const;
 
   // Checks the arguments (an object; null counts as none) and runs the entry `name`.
   void call(std::string_view name, const nlohmann::json& args, Reply reply) const;

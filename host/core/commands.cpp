@@ -1,7 +1,5 @@
 #include "core/commands.h"
 
-#include <variant>
-
 #include "core/ip_locate.h"
 
 namespace tessaly::host {
@@ -52,10 +50,10 @@ void addHostCommands(CommandTable& table, HostState& state, CommandBackend& back
   table.addMain("update_widget", {{"payload", ArgType::String}}, &discardPayload);
 
   table.addWorker("ip_locate_direct", {}, [&backend](const nlohmann::json&) {
-    auto located = ipLocateDirect(backend.transport(), backend.ipLocationUrl(),
-                                  [&backend] { return backend.stopping(); });
-    if (auto* error = std::get_if<std::string>(&located)) return CommandResult::failure(*error);
-    return CommandResult::success(ipLocationJson(std::get<IpLocation>(located)));
+    const Outcome<IpLocation> located = ipLocateDirect(backend.transport(), backend.ipLocationUrl(),
+                                                       [&backend] { return backend.stopping(); });
+    if (!located.ok()) return CommandResult::failure(located.error());
+    return CommandResult::success(ipLocationJson(located.value()));
   });
 
   // Installing update packages is a phone host's business; the desktop refuses whatever it is

@@ -18,8 +18,8 @@ using namespace testing;
 class Backend : public CommandBackend {
  public:
   NativeWindow nativeWindow() override {
-    if (windowError) return *windowError;
-    return &window;
+    if (windowError) return NativeWindow::failure(*windowError);
+    return NativeWindow::success(&window);
   }
   HotkeyRegistry& hotkeyRegistry() override { return hotkeys; }
   void quickAdd() override { ++quickAdds; }
@@ -395,7 +395,8 @@ TEST_F(CommandsTest, IpLocateReadsTheServicesAnswer) {
        json{{"latitude", 1.5}, {"longitude", 2.5}, {"country_code", ""}},
        {}},
       {"an error status with a good body still answers",
-       HttpResponse{503, "", {}, R"({"latitude": 1, "longitude": 2, "country_code": "jp"})"},
+       HttpOutcome::success(
+           HttpResponse{503, "", {}, R"({"latitude": 1, "longitude": 2, "country_code": "jp"})"}),
        json{{"latitude", 1.0}, {"longitude", 2.0}, {"country_code", "JP"}},
        {}},
       {"success false",
@@ -427,7 +428,7 @@ TEST_F(CommandsTest, IpLocateReadsTheServicesAnswer) {
       {"not JSON", jsonBody("<html>rate limited</html>"), {}, "[json.exception.parse_error.101]"},
       {"empty body", jsonBody(""), {}, "[json.exception.parse_error.101]"},
       {"transport failure",
-       std::string("Couldn't connect to server"),
+       HttpOutcome::failure("Couldn't connect to server"),
        {},
        "Couldn't connect to server"},
   };

@@ -3,14 +3,14 @@
 namespace tessaly::host {
 
 std::optional<std::string> pinToDesktop(HostState& state, const NativeWindow& window, bool pinned) {
-  DesktopWindow* const* native = std::get_if<DesktopWindow*>(&window);
-  const bool haveWindow = native != nullptr && *native != nullptr;
+  DesktopWindow* const native = window.ok() ? window.value() : nullptr;
+  const bool haveWindow = native != nullptr;
   if (pinned) {
     if (!haveWindow) {
-      const auto* why = std::get_if<std::string>(&window);
-      return why != nullptr && !why->empty() ? *why : std::string(kNoNativeWindow);
+      return !window.ok() && !window.error().empty() ? window.error()
+                                                     : std::string(kNoNativeWindow);
     }
-    DesktopWindow& target = **native;
+    DesktopWindow& target = *native;
     const int before = target.level();
     target.setLevel(kPinnedWindowLevel);
     target.setCollectionBehavior(target.collectionBehavior() | kPinCollectionFlags);
@@ -19,7 +19,7 @@ std::optional<std::string> pinToDesktop(HostState& state, const NativeWindow& wi
     return std::nullopt;
   }
   if (haveWindow) {
-    DesktopWindow& target = **native;
+    DesktopWindow& target = *native;
     state.restoreSavedLevel([&target](int level) { target.setLevel(level); });
     target.setCollectionBehavior(0);
   }

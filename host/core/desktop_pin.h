@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "core/host_state.h"
+#include "core/outcome.h"
 
 namespace tessaly::host {
 
@@ -38,8 +38,8 @@ class DesktopWindow {
   virtual void setCollectionBehavior(unsigned flags) = 0;
 };
 
-// The native window, or the window system's reason why there is none.
-using NativeWindow = std::variant<DesktopWindow*, std::string>;
+// The native window (never null), or the window system's reason why there is none.
+using NativeWindow = Outcome<DesktopWindow*>;
 
 // Pins or unpins. Pinning fails (with the text of `window`) only when there is no native window,
 // and then changes nothing. Unpinning never fails: without a window only WINDOW_PINNED is reset.

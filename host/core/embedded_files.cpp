@@ -62,15 +62,29 @@ std::optional<std::string> brotliDecompress(std::span<const std::uint8_t> compre
   }
 }
 
-std::variant<ServedFile, ServeError> serveEmbedded(EmbeddedTable table,
-                                                   std::string_view requestPath) {
+Outcome<ServedFile> serveEmbedded(EmbeddedTable table, std::string_view requestPath) {
   const EmbeddedFile* file = findEmbedded(table, requestPath);
-  if (file == nullptr) return ServeError{"the embedded files have no index.html"};
+  if (file == nullptr) return Outcome<ServedFile>::failure("the embedded files have no index.html");
   std::string key(file->path.substr(file->path.starts_with('/') ? 1 : 0));
   std::optional<std::string> body = brotliDecompress(file->compressed);
-  if (!body) return ServeError{"embedded file " + std::string(file->path) + " is corrupt"};
+  if (!body) {
+    return Outcome<ServedFile>::failure("embedded file " + std::string(file->path) + " is corrupt");
+  }
   const std::string_view type = shell::contentTypeFor(key);
-  return ServedFile{std::move(key), type, std::move(*body)};
+  return Outcome<ServedFile>::success(ServedFile{std::move(key), type, std::move(*body)});
+}
+
+Outcome<std::string> embeddedText(EmbeddedTable table, std::string_view key) {
+  const EmbeddedFile* file = findKey(table, key);
+  if (file == nullptr) {
+    return Outcome<std::string>::failure("the embedded files have no " + std::string(key));
+  }
+  std::optional<std::string> text = brotliDecompress(file->compressed);
+  if (!text) {
+    return Outcome<std::string>::failure("embedded file " + std::string(file->path) +
+                                         " is corrupt");
+  }
+  return Outcome<std::string>::success(std::move(*text));
 }
 
 }  // namespace tessaly::host

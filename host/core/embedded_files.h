@@ -17,7 +17,8 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "core/outcome.h"
 
 namespace tessaly::host {
 
@@ -35,11 +36,6 @@ struct ServedFile {
   std::string body;  // decompressed
 };
 
-// Why a request could not be served: the table has no index.html, or the entry is corrupt.
-struct ServeError {
-  std::string message;
-};
-
 // The entry that answers a request path, after the fallbacks above; null only when the table
 // lacks index.html.
 const EmbeddedFile* findEmbedded(EmbeddedTable table, std::string_view requestPath);
@@ -47,8 +43,12 @@ const EmbeddedFile* findEmbedded(EmbeddedTable table, std::string_view requestPa
 // The bytes of one Brotli stream, or nothing when the stream is corrupt or truncated.
 std::optional<std::string> brotliDecompress(std::span<const std::uint8_t> compressed);
 
-// Lookup, decompression and content type in one step.
-std::variant<ServedFile, ServeError> serveEmbedded(EmbeddedTable table,
-                                                   std::string_view requestPath);
+// Lookup, decompression and content type in one step; fails when the table has no index.html or
+// the entry is corrupt.
+Outcome<ServedFile> serveEmbedded(EmbeddedTable table, std::string_view requestPath);
+
+// The decompressed text of the file stored under exactly `key` ("host-bridge.js"), with none of
+// the fallbacks above: fails when the table has no such file or it is corrupt.
+Outcome<std::string> embeddedText(EmbeddedTable table, std::string_view key);
 
 }  // namespace tessaly::host

@@ -55,8 +55,8 @@ Table interfaceFiles() {
 
 std::string served(EmbeddedTable table, std::string_view requestPath) {
   auto result = serveEmbedded(table, requestPath);
-  if (const auto* error = std::get_if<ServeError>(&result)) return "error: " + error->message;
-  const auto& file = std::get<ServedFile>(result);
+  if (!result.ok()) return "error: " + result.error();
+  const ServedFile& file = result.value();
   EXPECT_EQ(file.body, file.key) << "body of another entry served for " << requestPath;
   return file.key;
 }
@@ -101,11 +101,11 @@ TEST(EmbeddedFiles, RequestPathsFollowTheFallbackOrder) {
 TEST(EmbeddedFiles, ServesTheTypeOfTheEntryThatAnswered) {
   const Table t = interfaceFiles();
   auto result = serveEmbedded(t.table(), "/notes");
-  ASSERT_TRUE(std::holds_alternative<ServedFile>(result));
-  EXPECT_EQ(std::get<ServedFile>(result).contentType, "text/html; charset=utf-8");
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result.value().contentType, "text/html; charset=utf-8");
   result = serveEmbedded(t.table(), "/assets/app.js");
-  ASSERT_TRUE(std::holds_alternative<ServedFile>(result));
-  EXPECT_EQ(std::get<ServedFile>(result).contentType, "text/javascript; charset=utf-8");
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result.value().contentType, "text/javascript; charset=utf-8");
 }
 
 TEST(EmbeddedFiles, BodiesLargerThanOneDecoderChunkRoundTrip) {
@@ -147,6 +147,32 @@ TEST(EmbeddedFiles, ATableWithoutIndexServesOnlyItsOwnEntries) {
   EXPECT_EQ(served(t.table(), "/assets/app.js"), "assets/app.js");
   EXPECT_EQ(served(t.table(), "/notes"), "error: the embedded files have no index.html");
   EXPECT_EQ(findEmbedded(t.table(), "/"), nullptr);
+}
+
+// The bridge script is looked up by its exact key: the router's fallbacks would hand a missing
+// script's caller index.html as if it were the script.
+TEST(EmbeddedFiles, ExactTextLookupHasNoFallbacks) {
+  Table t = interfaceFiles();
+  t.add("/host-bridge.js", "host-bridge.js");
+  const std::vector<std::uint8_t> good = compress("whole");
+  t.add("/cut.js", std::vector<std::uint8_t>(good.begin(), good.end() - 1));
+  const struct {
+    std::string_view key;
+    std::string_view answer;  // the text, or "error: " and the failure
+  } cases[] = {
+      {"host-bridge.js", "host-bridge.js"},
+      {"assets/app.js", "assets/app.js"},
+      {"missing.js", "error: the embedded files have no missing.js"},
+      {"assets/", "error: the embedded files have no assets/"},
+      {"host-bridge", "error: the embedded files have no host-bridge"},
+      {"cut.js", "error: embedded file /cut.js is corrupt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const Outcome<std::string> text = embeddedText(t.table(), c.key);
+    EXPECT_EQ(text.ok() ? text.value() : "error: " + text.error(), c.answer);
+  }
+  EXPECT_FALSE(embeddedText(EmbeddedTable(), "host-bridge.js").ok());
 }
 
 }  // namespace

@@ -167,13 +167,14 @@ std::optional<std::string> RouteAllowList::refusal(const HttpUrl& url) const {
   return text;
 }
 
-std::variant<HttpRequest, std::string> routeRequest(const nlohmann::json& args,
-                                                    const RouteAllowList& allowList) {
+Outcome<HttpRequest> routeRequest(const nlohmann::json& args, const RouteAllowList& allowList) {
   HttpRequest request;
   const std::string& address = args.at("url").get_ref<const std::string&>();
   const std::optional<HttpUrl> url = parseHttpUrl(address);
-  if (!url) return "not an http or https address the native HTTP route can use: " + address;
-  if (auto refused = allowList.refusal(*url)) return *refused;
+  if (!url)
+    return Outcome<HttpRequest>::failure(
+        "not an http or https address the native HTTP route can use: " + address);
+  if (auto refused = allowList.refusal(*url)) return Outcome<HttpRequest>::failure(*refused);
   request.url = *url;
 
   if (const auto method = args.find("method"); method != args.end() && !method->is_null()) {
@@ -181,25 +182,30 @@ std::variant<HttpRequest, std::string> routeRequest(const nlohmann::json& args,
     std::transform(request.method.begin(), request.method.end(), request.method.begin(),
                    [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
     if (std::find(kMethods.begin(), kMethods.end(), request.method) == kMethods.end()) {
-      return "the native HTTP route does not send the method " + method->get<std::string>();
+      return Outcome<HttpRequest>::failure("the native HTTP route does not send the method " +
+                                           method->get<std::string>());
     }
   }
 
   if (const auto headers = args.find("headers"); headers != args.end() && !headers->is_null()) {
     for (const auto& [name, value] : headers->items()) {
       if (name.empty() || !std::all_of(name.begin(), name.end(), isTokenChar)) {
-        return "not a valid header name: " + name;
+        return Outcome<HttpRequest>::failure("not a valid header name: " + name);
       }
       const std::string lower = lowered(name);
       if (std::find(kReservedHeaders.begin(), kReservedHeaders.end(), lower) !=
               kReservedHeaders.end() ||
           lower.starts_with("proxy-")) {
-        return "the header " + name + " is set by the host, not by the page";
+        return Outcome<HttpRequest>::failure("the header " + name +
+                                             " is set by the host, not by the page");
       }
-      if (!value.is_string()) return "the value of the header " + name + " must be a string";
+      if (!value.is_string())
+        return Outcome<HttpRequest>::failure("the value of the header " + name +
+                                             " must be a string");
       const std::string& text = value.get_ref<const std::string&>();
       if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
-        return "the value of the header " + name + " contains a line break or NUL";
+        return Outcome<HttpRequest>::failure("the value of the header " + name +
+                                             " contains a line break or NUL");
       }
       request.headers.emplace_back(name, text);
     }
@@ -207,7 +213,7 @@ std::variant<HttpRequest, std::string> routeRequest(const nlohmann::json& args,
 
   if (const auto body = args.find("body"); body != args.end() && !body->is_null()) {
     if (request.method == "GET" || request.method == "HEAD") {
-      return "a " + request.method + " request carries no body";
+      return Outcome<HttpRequest>::failure("a " + request.method + " request carries no body");
     }
     request.body = body->get<std::string>();
   }
@@ -215,11 +221,12 @@ std::variant<HttpRequest, std::string> routeRequest(const nlohmann::json& args,
   if (const auto timeout = args.find("timeoutMs"); timeout != args.end() && !timeout->is_null()) {
     const double ms = timeout->get<double>();
     if (!std::isfinite(ms) || ms <= 0 || ms > kMaxTimeoutMs) {
-      return "timeoutMs must be more than 0 and at most " + std::to_string(kMaxTimeoutMs);
+      return Outcome<HttpRequest>::failure("timeoutMs must be more than 0 and at most " +
+                                           std::to_string(kMaxTimeoutMs));
     }
     request.timeout = std::chrono::milliseconds(static_cast<long long>(std::ceil(ms)));
   }
-  return request;
+  return Outcome<HttpRequest>::success(std::move(request));
 }
 
 nlohmann::json responseJson(const HttpResponse& response) {

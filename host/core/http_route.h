@@ -23,16 +23,17 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
+#include "core/outcome.h"
+
 #ifndef TESSALY_SERVICE_URL
-#define TESSALY_SERVICE_URL "http://127.0.0.1:8787/api/v1"
+#error "TESSALY_SERVICE_URL is set by the build, from product.json's serviceUrl"
 #endif
 
 namespace tessaly::host {
 
-// The account service's base address, a build setting shared with the interface.
+// The account service's base address, a build setting shared with the interface (product.json).
 inline constexpr std::string_view kServiceUrl = TESSALY_SERVICE_URL;
 
 struct HttpUrl {
@@ -80,7 +81,7 @@ struct HttpResponse {
 };
 
 // A response, or the text of a transport failure (no connection, time limit, cancelled).
-using HttpOutcome = std::variant<HttpResponse, std::string>;
+using HttpOutcome = Outcome<HttpResponse>;
 
 // The HTTP client of a backend. `perform` blocks; it is called on worker threads only and must
 // give up soon after `cancelled` turns true.
@@ -93,8 +94,7 @@ class HttpTransport {
 
 // The route's request from the page's arguments {url, method?, headers?, body?, timeoutMs?}
 // (types already checked by the command table), or the text saying why it is refused.
-std::variant<HttpRequest, std::string> routeRequest(const nlohmann::json& args,
-                                                    const RouteAllowList& allowList);
+Outcome<HttpRequest> routeRequest(const nlohmann::json& args, const RouteAllowList& allowList);
 
 // {status, statusText, headers: [[name, value], …], body}
 nlohmann::json responseJson(const HttpResponse& response);

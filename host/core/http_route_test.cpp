@@ -158,11 +158,10 @@ TEST(HttpRoute, RequestsAreCheckedPartByPart) {
     SCOPED_TRACE(c.what);
     const auto request = routeRequest(c.args, allow);
     if (c.refusal.empty()) {
-      EXPECT_TRUE(std::holds_alternative<HttpRequest>(request));
+      EXPECT_TRUE(request.ok()) << request.error();
     } else {
-      ASSERT_TRUE(std::holds_alternative<std::string>(request));
-      EXPECT_TRUE(std::get<std::string>(request).starts_with(c.refusal))
-          << std::get<std::string>(request);
+      ASSERT_FALSE(request.ok());
+      EXPECT_TRUE(request.error().starts_with(c.refusal)) << request.error();
     }
   }
 
@@ -173,8 +172,8 @@ TEST(HttpRoute, RequestsAreCheckedPartByPart) {
        {"body", R"({"since":0})"},
        {"timeoutMs", 60000.5}},
       allow);
-  ASSERT_TRUE(std::holds_alternative<HttpRequest>(request));
-  const HttpRequest& r = std::get<HttpRequest>(request);
+  ASSERT_TRUE(request.ok()) << request.error();
+  const HttpRequest& r = request.value();
   EXPECT_EQ(r.method, "POST");
   EXPECT_EQ(r.url.text(), "http://localhost:3000/a?b");
   EXPECT_EQ(r.headers,
@@ -183,7 +182,7 @@ TEST(HttpRoute, RequestsAreCheckedPartByPart) {
   EXPECT_EQ(r.timeout, std::chrono::milliseconds(60001));
   EXPECT_TRUE(r.useProxy);
 
-  const auto plain = std::get<HttpRequest>(routeRequest({{"url", base}}, allow));
+  const HttpRequest plain = routeRequest({{"url", base}}, allow).value();
   EXPECT_EQ(plain.method, "GET");
   EXPECT_EQ(plain.timeout, std::chrono::milliseconds(10000));
   EXPECT_FALSE(plain.body.has_value());

@@ -2,41 +2,42 @@
 
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace tessaly::host {
 
-std::variant<IpLocation, std::string> parseIpLocation(const nlohmann::json& body) {
-  if (!body.is_object()) return std::string(kIpLocateMalformed);
+Outcome<IpLocation> parseIpLocation(const nlohmann::json& body) {
+  if (!body.is_object()) return Outcome<IpLocation>::failure(std::string(kIpLocateMalformed));
   if (const auto success = body.find("success");
       success != body.end() && success->is_boolean() && !success->get<bool>()) {
-    return std::string(kIpLocateMalformed);
+    return Outcome<IpLocation>::failure(std::string(kIpLocateMalformed));
   }
   const auto latitude = body.find("latitude");
   const auto longitude = body.find("longitude");
   const auto country = body.find("country_code");
   if (latitude == body.end() || longitude == body.end() || country == body.end() ||
       !latitude->is_number() || !longitude->is_number() || !country->is_string()) {
-    return std::string(kIpLocateMalformed);
+    return Outcome<IpLocation>::failure(std::string(kIpLocateMalformed));
   }
   IpLocation location;
   location.latitude = latitude->get<double>();
   location.longitude = longitude->get<double>();
   if (!std::isfinite(location.latitude) || !std::isfinite(location.longitude)) {
-    return std::string(kIpLocateMalformed);
+    return Outcome<IpLocation>::failure(std::string(kIpLocateMalformed));
   }
   location.countryCode = country->get<std::string>();
   for (char& c : location.countryCode) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return location;
+  return Outcome<IpLocation>::success(std::move(location));
 }
 
-std::variant<IpLocation, std::string> ipLocateDirect(HttpTransport& transport,
-                                                     std::string_view serviceUrl,
-                                                     const std::function<bool()>& cancelled) {
+Outcome<IpLocation> ipLocateDirect(HttpTransport& transport, std::string_view serviceUrl,
+                                   const std::function<bool()>& cancelled) {
   const std::optional<HttpUrl> base = parseHttpUrl(serviceUrl);
   if (!base)
-    return "the IP location address is not an http or https address: " + std::string(serviceUrl);
+    return Outcome<IpLocation>::failure(
+        "the IP location address is not an http or https address: " + std::string(serviceUrl));
   HttpRequest request;
   request.url = *base;
   request.url.target = "/";
@@ -44,12 +45,12 @@ std::variant<IpLocation, std::string> ipLocateDirect(HttpTransport& transport,
   request.useProxy = false;
   request.headers.emplace_back("Accept", "application/json");
   HttpOutcome outcome = transport.perform(request, cancelled);
-  if (auto* error = std::get_if<std::string>(&outcome)) return std::move(*error);
+  if (!outcome.ok()) return Outcome<IpLocation>::failure(outcome.error());
   nlohmann::json body;
   try {
-    body = nlohmann::json::parse(std::get<HttpResponse>(outcome).body);
+    body = nlohmann::json::parse(outcome.value().body);
   } catch (const nlohmann::json::exception& e) {
-    return std::string(e.what());
+    return Outcome<IpLocation>::failure(e.what());
   }
   return parseIpLocation(body);
 }

@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "core/http_route.h"
 
@@ -35,14 +34,13 @@ struct IpLocation {
 
 // Reads the service's answer: finite JSON numbers for both coordinates, a text country code, and
 // `success` true when it is a boolean at all. Anything else is kIpLocateMalformed.
-std::variant<IpLocation, std::string> parseIpLocation(const nlohmann::json& body);
+Outcome<IpLocation> parseIpLocation(const nlohmann::json& body);
 
 // GET "/" of the service at `serviceUrl` with no proxy and a time limit of 8 s, then
 // parseIpLocation. The failure text is the transport's, the JSON parser's or kIpLocateMalformed.
 // The HTTP status is not looked at: the body says whether it worked.
-std::variant<IpLocation, std::string> ipLocateDirect(HttpTransport& transport,
-                                                     std::string_view serviceUrl,
-                                                     const std::function<bool()>& cancelled);
+Outcome<IpLocation> ipLocateDirect(HttpTransport& transport, std::string_view serviceUrl,
+                                   const std::function<bool()>& cancelled);
 
 // {latitude, longitude, country_code}
 nlohmann::json ipLocationJson(const IpLocation& location);

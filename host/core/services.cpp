@@ -36,35 +36,35 @@ bool isExtensionChar(char c) {
 }
 
 // The filters of a dialog, or the argument error.
-std::variant<std::vector<FileFilter>, std::string> readFilters(std::string_view command,
-                                                               const json& args) {
+Outcome<std::vector<FileFilter>> readFilters(std::string_view command, const json& args) {
+  using Filters = Outcome<std::vector<FileFilter>>;
   std::vector<FileFilter> filters;
   const auto given = args.find("filters");
-  if (given == args.end() || given->is_null()) return filters;
+  if (given == args.end() || given->is_null()) return Filters::success(std::move(filters));
   const std::string shape =
       "expected at most 32 {name, extensions} with extensions such as \"json\"";
-  if (given->size() > kMaxFilters) return invalidArg(command, "filters", shape);
+  if (given->size() > kMaxFilters) return Filters::failure(invalidArg(command, "filters", shape));
   for (const json& entry : *given) {
-    if (!entry.is_object()) return invalidArg(command, "filters", shape);
+    if (!entry.is_object()) return Filters::failure(invalidArg(command, "filters", shape));
     const auto name = entry.find("name");
     const auto extensions = entry.find("extensions");
     if (name == entry.end() || !name->is_string() || extensions == entry.end() ||
         !extensions->is_array() || extensions->empty()) {
-      return invalidArg(command, "filters", shape);
+      return Filters::failure(invalidArg(command, "filters", shape));
     }
     FileFilter filter{name->get<std::string>(), {}};
     for (const json& extension : *extensions) {
-      if (!extension.is_string()) return invalidArg(command, "filters", shape);
+      if (!extension.is_string()) return Filters::failure(invalidArg(command, "filters", shape));
       const std::string& text = extension.get_ref<const std::string&>();
       if (text.empty() || text.size() > 16 ||
           !std::all_of(text.begin(), text.end(), isExtensionChar)) {
-        return invalidArg(command, "filters", shape);
+        return Filters::failure(invalidArg(command, "filters", shape));
       }
       filter.extensions.push_back(text);
     }
     filters.push_back(std::move(filter));
   }
-  return filters;
+  return Filters::success(std::move(filters));
 }
 
 std::optional<std::string> checkFileName(std::string_view name) {
@@ -78,11 +78,12 @@ std::optional<std::string> checkFileName(std::string_view name) {
 
 enum class Encoding { Utf8, Base64 };
 
-std::variant<Encoding, std::string> readEncoding(std::string_view command, const json& args) {
+Outcome<Encoding> readEncoding(std::string_view command, const json& args) {
   const std::string encoding = optionalText(args, "encoding");
-  if (encoding.empty() || encoding == "utf8") return Encoding::Utf8;
-  if (encoding == "base64") return Encoding::Base64;
-  return invalidArg(command, "encoding", "expected \"utf8\" or \"base64\"");
+  if (encoding.empty() || encoding == "utf8") return Outcome<Encoding>::success(Encoding::Utf8);
+  if (encoding == "base64") return Outcome<Encoding>::success(Encoding::Base64);
+  return Outcome<Encoding>::failure(
+      invalidArg(command, "encoding", "expected \"utf8\" or \"base64\""));
 }
 
 // Runs a dialog so that at most one is open; the state's flag is cleared when it is answered.
@@ -123,24 +124,19 @@ void addHttpRoute(CommandTable& table, HttpTransport& transport, const RouteAllo
                    {"timeoutMs", ArgType::Number, false},
                    {"requestId", ArgType::String, false}},
                   [&transport, &allowList, &state](const json& args) {
-                    auto request = routeRequest(args, allowList);
-                    if (auto* refused = std::get_if<std::string>(&request)) {
-                      return CommandResult::failure(*refused);
-                    }
+                    const Outcome<HttpRequest> request = routeRequest(args, allowList);
+                    if (!request.ok()) return CommandResult::failure(request.error());
                     const std::optional<std::string> id =
                         args.contains("requestId") && args["requestId"].is_string()
                             ? std::optional<std::string>(args["requestId"].get<std::string>())
                             : std::nullopt;
                     RunningRequests& running = state.requests;
                     const RunningRequests::Flag flag = running.start(id);
-                    HttpOutcome outcome =
-                        transport.perform(std::get<HttpRequest>(request),
-                                          [&running, &flag] { return running.cancelled(flag); });
+                    const HttpOutcome outcome = transport.perform(
+                        request.value(), [&running, &flag] { return running.cancelled(flag); });
                     running.finish(id, flag);
-                    if (auto* error = std::get_if<std::string>(&outcome)) {
-                      return CommandResult::failure(*error);
-                    }
-                    return CommandResult::success(responseJson(std::get<HttpResponse>(outcome)));
+                    if (!outcome.ok()) return CommandResult::failure(outcome.error());
+                    return CommandResult::success(responseJson(outcome.value()));
                   });
   table.addMain("http_cancel", {{"requestId", ArgType::String}}, [&state](const json& args) {
     return CommandResult::success(state.requests.cancel(args.at("requestId").get<std::string>()));
@@ -196,14 +192,13 @@ void addDialogs(CommandTable& table, PlatformServices& platform, ServiceState& s
                      {"multiple", ArgType::Boolean, false}},
                     [&platform, &state](const json& args, Reply reply) {
                       auto filters = readFilters("dialog_open", args);
-                      if (auto* error = std::get_if<std::string>(&filters)) {
-                        reply(CommandResult::failure(*error));
+                      if (!filters.ok()) {
+                        reply(CommandResult::failure(filters.error()));
                         return;
                       }
-                      OpenDialogRequest request{
-                          optionalText(args, "title"),
-                          std::get<std::vector<FileFilter>>(std::move(filters)),
-                          optionalFlag(args, "multiple")};
+                      OpenDialogRequest request{optionalText(args, "title"),
+                                                std::move(filters).value(),
+                                                optionalFlag(args, "multiple")};
                       const bool multiple = request.multiple;
                       oneDialogAtATime(state, reply, [&] {
                         platform.showOpenDialog(
@@ -228,12 +223,12 @@ void addDialogs(CommandTable& table, PlatformServices& platform, ServiceState& s
        {"filters", ArgType::Array, false}},
       [&platform, &state](const json& args, Reply reply) {
         auto filters = readFilters("dialog_save", args);
-        if (auto* error = std::get_if<std::string>(&filters)) {
-          reply(CommandResult::failure(*error));
+        if (!filters.ok()) {
+          reply(CommandResult::failure(filters.error()));
           return;
         }
         SaveDialogRequest request{optionalText(args, "title"), optionalText(args, "defaultName"),
-                                  std::get<std::vector<FileFilter>>(std::move(filters))};
+                                  std::move(filters).value()};
         if (auto error = checkFileName(request.defaultName)) {
           reply(CommandResult::failure(*error));
           return;
@@ -259,16 +254,14 @@ void addFiles(CommandTable& table, PlatformServices& platform, ServiceState& sta
                  {"encoding", ArgType::String, false}},
                 [&platform, &state](const json& args) {
                   const auto encoding = readEncoding("fs_write_file", args);
-                  if (auto* error = std::get_if<std::string>(&encoding)) {
-                    return CommandResult::failure(*error);
-                  }
+                  if (!encoding.ok()) return CommandResult::failure(encoding.error());
                   const std::string& path = args.at("path").get_ref<const std::string&>();
                   if (!state.grants.mayWrite(path)) {
                     return CommandResult::failure(
                         "the page may write only a file the user chose in a save dialog: " + path);
                   }
                   const std::string& contents = args.at("contents").get_ref<const std::string&>();
-                  if (std::get<Encoding>(encoding) == Encoding::Utf8) {
+                  if (encoding.value() == Encoding::Utf8) {
                     return result(platform.writeFile(path, contents));
                   }
                   const std::optional<std::string> bytes = decodeBase64(contents);
@@ -282,18 +275,16 @@ void addFiles(CommandTable& table, PlatformServices& platform, ServiceState& sta
   table.addMain("fs_read_file", {{"path", ArgType::String}, {"encoding", ArgType::String, false}},
                 [&platform, &state](const json& args) {
                   const auto encoding = readEncoding("fs_read_file", args);
-                  if (auto* error = std::get_if<std::string>(&encoding)) {
-                    return CommandResult::failure(*error);
-                  }
+                  if (!encoding.ok()) return CommandResult::failure(encoding.error());
                   const std::string& path = args.at("path").get_ref<const std::string&>();
                   if (!state.grants.mayRead(path)) {
                     return CommandResult::failure(
                         "the page may read only a file the user chose in an open dialog: " + path);
                   }
                   auto bytes = platform.readFile(path, kMaxReadBytes);
-                  if (bytes.index() == 1) return CommandResult::failure(std::get<1>(bytes));
-                  std::string& contents = std::get<0>(bytes);
-                  if (std::get<Encoding>(encoding) == Encoding::Base64) {
+                  if (!bytes.ok()) return CommandResult::failure(bytes.error());
+                  std::string& contents = bytes.value();
+                  if (encoding.value() == Encoding::Base64) {
                     return CommandResult::success(encodeBase64(contents));
                   }
                   if (!isValidUtf8(contents)) {
@@ -317,9 +308,7 @@ void addWindow(CommandTable& table, PlatformServices& platform) {
   };
   for (const auto& entry : simple) {
     table.addMain(entry.name, {}, [&platform, operation = entry.operation](const json&) {
-      auto answer = platform.window(operation);
-      if (answer.index() == 1) return CommandResult::failure(std::get<1>(answer));
-      return CommandResult::success(std::get<0>(std::move(answer)));
+      return platform.window(operation);
     });
   }
   table.addMain(
@@ -327,7 +316,7 @@ void addWindow(CommandTable& table, PlatformServices& platform) {
         auto answer =
             platform.window(args.at("fullscreen").get<bool>() ? WindowOperation::EnterFullscreen
                                                               : WindowOperation::LeaveFullscreen);
-        if (answer.index() == 1) return CommandResult::failure(std::get<1>(answer));
+        if (!answer.ok()) return CommandResult::failure(answer.error());
         return CommandResult::success(nullptr);
       });
 }
@@ -396,9 +385,9 @@ void addPlatformServices(CommandTable& table, PlatformServices& platform, HttpTr
   table.addMain("autostart_disable", {},
                 [&platform](const json&) { return result(platform.setLaunchAtLogin(false)); });
   table.addMain("autostart_is_enabled", {}, [&platform](const json&) {
-    auto enabled = platform.launchAtLogin();
-    if (auto* error = std::get_if<std::string>(&enabled)) return CommandResult::failure(*error);
-    return CommandResult::success(std::get<bool>(enabled));
+    const Outcome<bool> enabled = platform.launchAtLogin();
+    if (!enabled.ok()) return CommandResult::failure(enabled.error());
+    return CommandResult::success(enabled.value());
   });
 
   addDialogs(table, platform, state);

@@ -33,12 +33,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "core/command_table.h"
 #include "core/file_grants.h"
 #include "core/http_route.h"
+#include "core/outcome.h"
 
 namespace tessaly::host {
 
@@ -96,7 +96,7 @@ class PlatformServices {
 
   virtual std::optional<std::string> openExternally(const std::string& uri) = 0;
 
-  virtual std::variant<bool, std::string> launchAtLogin() = 0;
+  virtual Outcome<bool> launchAtLogin() = 0;
   virtual std::optional<std::string> setLaunchAtLogin(bool enabled) = 0;
 
   // Each calls `done` exactly once, on the main thread, when the user has answered. The paths
@@ -110,11 +110,10 @@ class PlatformServices {
 
   // Replaces the whole file.
   virtual std::optional<std::string> writeFile(const std::string& path, std::string_view bytes) = 0;
-  virtual std::variant<std::string, std::string> readFile(const std::string& path,
-                                                          std::size_t maxBytes) = 0;
+  virtual Outcome<std::string> readFile(const std::string& path, std::size_t maxBytes) = 0;
 
   // IsMaximized and IsFullscreen answer a boolean; the others null.
-  virtual std::variant<nlohmann::json, std::string> window(WindowOperation operation) = 0;
+  virtual Outcome<nlohmann::json> window(WindowOperation operation) = 0;
 };
 
 // Everything the services share across calls.

@@ -26,7 +26,7 @@ class FakePlatform : public PlatformServices {
     opened.push_back(uri);
     return std::nullopt;
   }
-  std::variant<bool, std::string> launchAtLogin() override { return autostart; }
+  Outcome<bool> launchAtLogin() override { return Outcome<bool>::success(autostart); }
   std::optional<std::string> setLaunchAtLogin(bool enabled) override {
     autostart = enabled;
     return std::nullopt;
@@ -50,19 +50,17 @@ class FakePlatform : public PlatformServices {
     files[path] = std::string(bytes);
     return std::nullopt;
   }
-  std::variant<std::string, std::string> readFile(const std::string& path,
-                                                  std::size_t maxBytes) override {
+  Outcome<std::string> readFile(const std::string& path, std::size_t maxBytes) override {
     EXPECT_EQ(maxBytes, kMaxReadBytes);
     const auto found = files.find(path);
-    if (found == files.end())
-      return std::variant<std::string, std::string>(std::in_place_index<1>, "no such file");
-    return std::variant<std::string, std::string>(std::in_place_index<0>, found->second);
+    if (found == files.end()) return Outcome<std::string>::failure("no such file");
+    return Outcome<std::string>::success(found->second);
   }
-  std::variant<json, std::string> window(WindowOperation operation) override {
+  Outcome<json> window(WindowOperation operation) override {
     windowCalls.push_back(operation);
-    if (operation == WindowOperation::IsMaximized) return json(true);
-    if (operation == WindowOperation::IsFullscreen) return json(false);
-    return json(nullptr);
+    if (operation == WindowOperation::IsMaximized) return Outcome<json>::success(true);
+    if (operation == WindowOperation::IsFullscreen) return Outcome<json>::success(false);
+    return Outcome<json>::success(nullptr);
   }
 
   std::optional<bool> permission;
@@ -210,8 +208,8 @@ TEST_F(ServicesTest, ArgumentsAreCheckedBeforeThePlatformIsAsked) {
 }
 
 TEST_F(ServicesTest, TheRouteCarriesCheckedRequestsOnAWorkerAndRefusesOthers) {
-  http_.outcome =
-      HttpResponse{201, "Created", {{"content-type", "application/json"}}, R"({"a":1})"};
+  http_.outcome = HttpOutcome::success(
+      HttpResponse{201, "Created", {{"content-type", "application/json"}}, R"({"a":1})"});
   const CommandResult carried = call("http_fetch", {{"url", "http://LOCALHOST:3000/x#frag"},
                                                     {"method", "put"},
                                                     {"headers", {{"X-Trace", "1"}}},
@@ -230,7 +228,7 @@ TEST_F(ServicesTest, TheRouteCarriesCheckedRequestsOnAWorkerAndRefusesOthers) {
   const CommandResult refused = call("http_fetch", {{"url", "https://example.com/"}});
   ASSERT_FALSE(refused.ok());
   EXPECT_TRUE(refused.error().starts_with("the native HTTP route refuses https://example.com/"));
-  http_.outcome = std::string("Timeout was reached");
+  http_.outcome = HttpOutcome::failure("Timeout was reached");
   const CommandResult failed = call("http_fetch", {{"url", "http://127.0.0.1:9/"}});
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error(), "Timeout was reached");
@@ -248,7 +246,7 @@ TEST_F(ServicesTest, TheRouteCancelsARunningRequestByItsId) {
     EXPECT_EQ(other.result->value(), json(true));
     sawCancel = cancelled();
   };
-  http_.outcome = std::string("Callback aborted");
+  http_.outcome = HttpOutcome::failure("Callback aborted");
   const CommandResult result =
       call("http_fetch", {{"url", "http://127.0.0.1:9/"}, {"requestId", "r1"}});
   EXPECT_TRUE(sawCancel);

@@ -91,13 +91,14 @@ class FakeTransport : public HttpTransport {
     return outcome;
   }
 
-  HttpOutcome outcome = HttpResponse{200, "OK", {}, ""};
+  HttpOutcome outcome = HttpOutcome::success(HttpResponse{200, "OK", {}, ""});
   std::vector<HttpRequest> requests;
   std::function<void(const std::function<bool()>& cancelled)> during;
 };
 
 inline HttpOutcome jsonBody(std::string body) {
-  return HttpResponse{200, "OK", {{"content-type", "application/json"}}, std::move(body)};
+  return HttpOutcome::success(
+      HttpResponse{200, "OK", {{"content-type", "application/json"}}, std::move(body)});
 }
 
 }  // namespace tessaly::host::testing

@@ -90,9 +90,9 @@ CurlTransport::CurlTransport() {
 
 HttpOutcome CurlTransport::perform(const HttpRequest& request,
                                    const std::function<bool()>& cancelled) {
-  if (cancelled()) return std::string("request cancelled");
+  if (cancelled()) return HttpOutcome::failure("request cancelled");
   std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
-  if (!handle) return std::string("the HTTP client could not be started");
+  if (!handle) return HttpOutcome::failure("the HTTP client could not be started");
   CURL* curl = handle.get();
   Exchange exchange;
   exchange.request = &request;
@@ -143,7 +143,7 @@ HttpOutcome CurlTransport::perform(const HttpRequest& request,
     if (grown == nullptr) curl_slist_free_all(list);
     list = grown;
   }
-  if (list == nullptr) return std::string("out of memory building the request headers");
+  if (list == nullptr) return HttpOutcome::failure("out of memory building the request headers");
   const std::unique_ptr<curl_slist, ListDeleter> headers(list);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
@@ -156,19 +156,20 @@ HttpOutcome CurlTransport::perform(const HttpRequest& request,
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
   const CURLcode code = curl_easy_perform(curl);
-  if (exchange.wasCancelled) return std::string("request cancelled");
+  if (exchange.wasCancelled) return HttpOutcome::failure("request cancelled");
   if (exchange.tooLarge) {
-    return "the response is larger than " + std::to_string(request.maxResponseBytes) + " bytes";
+    return HttpOutcome::failure("the response is larger than " +
+                                std::to_string(request.maxResponseBytes) + " bytes");
   }
   if (code != CURLE_OK) {
     std::string text = curl_easy_strerror(code);
     if (errorText[0] != '\0') text += std::string(": ") + errorText;
-    return text;
+    return HttpOutcome::failure(std::move(text));
   }
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   exchange.response.status = status;
-  return std::move(exchange.response);
+  return HttpOutcome::success(std::move(exchange.response));
 }
 
 }  // namespace tessaly::host::linux_backend

@@ -2,10 +2,9 @@
 
 #include <glib.h>
 
-#include <variant>
-
 #include "core/command_channel.h"
 #include "core/ip_locate.h"
+#include "core/page_bridge.h"
 #include "linux/app_icon.h"
 #include "linux/main_thread.h"
 
@@ -38,8 +37,14 @@ DesktopHost::~DesktopHost() {
 }
 
 void DesktopHost::start() {
+  // Without the bridge the page runs as in a browser, with none of the host's services.
+  const Outcome<std::string> bridge = pageBridgeScript(options_.files);
+  if (!bridge.ok()) {
+    std::fprintf(options_.errors, "页面桥接脚本加载失败，界面无法使用桌面功能：%s\n",
+                 bridge.error().c_str());
+  }
   window_ = std::make_unique<MainWindow>(
-      state_, options_.files, options_.dirs,
+      state_, options_.files, options_.dirs, bridge.ok() ? bridge.value() : std::string(),
       MainWindowHandlers{
           [this](const nlohmann::json& message, std::function<void(nlohmann::json)> send) {
             answerCommandMessage(table_, message, std::move(send));
@@ -56,10 +61,10 @@ void DesktopHost::start() {
 
   auto tray = Tray::create(writeTrayIcon(options_.dirs.cache + "/icons"),
                            [this](TrayAction action) { onTrayAction(action); });
-  if (auto* error = std::get_if<std::string>(&tray)) {
-    std::fprintf(options_.errors, "托盘初始化失败：%s\n", error->c_str());
+  if (!tray.ok()) {
+    std::fprintf(options_.errors, "托盘初始化失败：%s\n", tray.error().c_str());
   } else {
-    tray_ = std::move(std::get<std::unique_ptr<Tray>>(tray));
+    tray_ = std::move(tray).value();
   }
 
   if (auto error = applyHotkey(hotkeys_, kDefaultHotkey, [this] { quickAdd(); })) {
@@ -96,7 +101,7 @@ void DesktopHost::onTrayAction(TrayAction action) {
 }
 
 NativeWindow DesktopHost::nativeWindow() {
-  if (window_ == nullptr) return std::string(kNoNativeWindow);
+  if (window_ == nullptr) return NativeWindow::failure(std::string(kNoNativeWindow));
   return window_->nativeWindow();
 }
 

@@ -5,11 +5,14 @@
 // Start-up (start):
 //   1. the platform services (HTTP route, notifications, opener, dialogs, files, global hotkeys,
 //      launch at login) and the command handler exist from construction;
-//   2. the main window opens on the interface;
-//   3. the tray is built; a failure is one line "托盘初始化失败：<error>" on standard error;
-//   4. the default hotkey "alt+shift+c" is applied; a failure is one line
+//   2. the page bridge script is read from the embedded files (core/page_bridge.h); a missing or
+//      corrupt one is one line "页面桥接脚本加载失败，界面无法使用桌面功能：<error>" on standard
+//      error, and the page then runs as in a browser;
+//   3. the main window opens on the interface;
+//   4. the tray is built; a failure is one line "托盘初始化失败：<error>" on standard error;
+//   5. the default hotkey "alt+shift+c" is applied; a failure is one line
 //      "默认全局热键注册失败：<error>" on standard error.
-// The program runs on without tray or hotkey.
+// The program runs on without bridge, tray or hotkey.
 //
 // Main thread only, apart from the worker pool's own threads.
 #pragma once

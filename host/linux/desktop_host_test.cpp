@@ -252,7 +252,7 @@ TEST_F(DesktopHostTest, CloseRequestsHideIgnoreOrQuitByThePolicy) {
   ASSERT_TRUE(waitUntil([&] { return !quits_.empty(); }));
   EXPECT_EQ(quits_, std::vector<int>{0});
   EXPECT_EQ(host_->window()->window(), nullptr);
-  EXPECT_EQ(host_->nativeWindow(), NativeWindow(std::string(kNoNativeWindow)));
+  EXPECT_EQ(host_->nativeWindow(), NativeWindow::failure(std::string(kNoNativeWindow)));
   EXPECT_FALSE(state_.windowPinned());
 }
 
@@ -281,7 +281,7 @@ TEST_F(DesktopHostTest, PinningKeepsTheWindowBelowOnEveryDesktopAndUnpinningRest
   EXPECT_FALSE(state_.windowPinned());
 
   // A window that was kept above comes back above; flags it had before pinning are cleared.
-  auto* model = std::get<DesktopWindow*>(window().nativeWindow());
+  DesktopWindow* model = window().nativeWindow().value();
   model->setLevel(3);
   model->setCollectionBehavior(kStationary);
   ASSERT_TRUE(waitUntil([&] {
@@ -438,6 +438,30 @@ TEST_F(DesktopHostTest, StartupProblemsAreOneLineEachAndTheProgramRunsOn) {
   ASSERT_EQ(invoke("set_quick_add_hotkey", {{"hotkeyId", "alt+shift+d"}})["ok"], true);
   ASSERT_EQ(run({"xdotool", "key", "alt+shift+d"}).status, 0);
   EXPECT_TRUE(waitUntil([&] { return quickAdds().size() == 1; }));
+}
+
+TEST_F(DesktopHostTest, AWebBuildWithoutTheBridgeScriptIsOneStartupLineNotACrash) {
+  // The blank page alone: a web build that lacks host-bridge.js.
+  // Static: the host keeps the table until the fixture ends it.
+  static const EmbeddedFile onlyThePage[] = {blankPage()[0]};
+  ASSERT_EQ(onlyThePage[0].path, "/index.html");
+  DesktopHostOptions options;
+  options.files = onlyThePage;
+  options.dirs = dirs_;
+  options.quit = [this](int status) { quits_.push_back(status); };
+  options.errors = errors_;
+  host_ = std::make_unique<DesktopHost>(state_, options);
+  host_->start();
+  ASSERT_NE(host_->window(), nullptr);
+  ASSERT_TRUE(waitUntil(
+      [&] { return callInPage(view(), "return document.readyState;").value == json("complete"); }));
+  EXPECT_EQ(startupErrors(),
+            "页面桥接脚本加载失败，界面无法使用桌面功能：the embedded files have no "
+            "host-bridge.js\n");
+  // The page runs as in a browser: no host, the page's own Notification.
+  EXPECT_EQ(callOk(view(), "return typeof window.__TESSALY_HOST__;"), "undefined");
+  EXPECT_TRUE(window().visible());
+  EXPECT_TRUE(quits_.empty());
 }
 
 TEST_F(DesktopHostTest, TheHttpRouteCarriesLoopbackRequestsAndRefusesOtherAddresses) {

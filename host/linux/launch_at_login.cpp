@@ -19,7 +19,7 @@ std::string autostartEntryPath() {
   return out;
 }
 
-std::variant<bool, std::string> launchAtLoginEnabled() {
+Outcome<bool> launchAtLoginEnabled() {
   const std::string path = autostartEntryPath();
   gchar* text = nullptr;
   gsize length = 0;
@@ -27,13 +27,13 @@ std::variant<bool, std::string> launchAtLoginEnabled() {
   if (!g_file_get_contents(path.c_str(), &text, &length, &error)) {
     if (g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT)) {
       g_error_free(error);
-      return false;
+      return Outcome<bool>::success(false);
     }
-    return "读取开机自启项失败：" + takeError(error);
+    return Outcome<bool>::failure("读取开机自启项失败：" + takeError(error));
   }
   const bool enabled = autostartEntryEnabled(std::string_view(text, length));
   g_free(text);
-  return enabled;
+  return Outcome<bool>::success(enabled);
 }
 
 std::optional<std::string> setLaunchAtLogin(bool enabled) {
@@ -49,12 +49,12 @@ std::optional<std::string> setLaunchAtLogin(bool enabled) {
   if (program == nullptr) return "无法确定程序路径：" + takeError(error);
   auto entry = autostartEntry(program);
   g_free(program);
-  if (entry.index() == 1) return std::get<1>(entry);
+  if (!entry.ok()) return entry.error();
   gchar* dir = g_path_get_dirname(path.c_str());
   const int made = g_mkdir_with_parents(dir, 0700);
   g_free(dir);
   if (made != 0) return "创建自启目录失败：" + std::string(std::strerror(errno));
-  const std::string& text = std::get<0>(entry);
+  const std::string& text = entry.value();
   if (!g_file_set_contents_full(path.c_str(), text.data(), static_cast<gssize>(text.size()),
                                 G_FILE_SET_CONTENTS_CONSISTENT, 0644, &error)) {
     return "写入开机自启项失败：" + takeError(error);

@@ -4,12 +4,13 @@
 
 #include <optional>
 #include <string>
-#include <variant>
+
+#include "core/outcome.h"
 
 namespace tessaly::host::linux_backend {
 
 std::string autostartEntryPath();
-std::variant<bool, std::string> launchAtLoginEnabled();
+Outcome<bool> launchAtLoginEnabled();
 std::optional<std::string> setLaunchAtLogin(bool enabled);
 
 }  // namespace tessaly::host::linux_backend

@@ -5,13 +5,12 @@
 #include <cstdio>
 #include <string>
 #include <utility>
-#include <variant>
 
 #include "core/close_policy.h"
 #include "core/content_policy.h"
 #include "core/opener.h"
+#include "core/page_bridge.h"
 #include "linux/app_icon.h"
-#include "linux/page_bridge.h"
 
 namespace tessaly::host::linux_backend {
 namespace {
@@ -84,7 +83,7 @@ const char* terminationText(WebKitWebProcessTerminationReason reason) {
 }  // namespace
 
 MainWindow::MainWindow(HostState& state, EmbeddedTable files, const HostDirs& dirs,
-                       MainWindowHandlers handlers)
+                       std::string_view bridgeScript, MainWindowHandlers handlers)
     : state_(state), files_(files), handlers_(std::move(handlers)) {
   // A persistent data manager: without base directories WebKit keeps IndexedDB and local storage
   // in memory, and the local database would be lost at every restart.
@@ -112,12 +111,14 @@ MainWindow::MainWindow(HostState& state, EmbeddedTable files, const HostDirs& di
     std::fprintf(stderr, "无法注册命令通道 %s\n", std::string(kMessageHandlerName).c_str());
   }
   // Only the interface's own pages get the bridge.
-  const char* allowList[] = {"tessaly://app/*", nullptr};
-  WebKitUserScript* bridge = webkit_user_script_new(
-      std::string(kPageBridgeScript).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
-  webkit_user_content_manager_add_script(contentManager_, bridge);
-  webkit_user_script_unref(bridge);
+  if (!bridgeScript.empty()) {
+    const char* allowList[] = {"tessaly://app/*", nullptr};
+    WebKitUserScript* bridge = webkit_user_script_new(
+        std::string(bridgeScript).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
+    webkit_user_content_manager_add_script(contentManager_, bridge);
+    webkit_user_script_unref(bridge);
+  }
 
   webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                           "user-content-manager", contentManager_, nullptr));
@@ -190,13 +191,14 @@ bool MainWindow::visible() const {
 
 NativeWindow MainWindow::nativeWindow() {
   if (window_ == nullptr || !gtk_widget_get_realized(GTK_WIDGET(window_))) {
-    return std::string(kNoNativeWindow);
+    return NativeWindow::failure(std::string(kNoNativeWindow));
   }
-  return desktopWindow_.get();
+  return NativeWindow::success(desktopWindow_.get());
 }
 
-std::variant<nlohmann::json, std::string> MainWindow::operate(WindowOperation operation) {
-  if (window_ == nullptr) return std::string("主窗口已关闭");
+Outcome<nlohmann::json> MainWindow::operate(WindowOperation operation) {
+  using Answer = Outcome<nlohmann::json>;
+  if (window_ == nullptr) return Answer::failure("主窗口已关闭");
   GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
   const GdkWindowState state = native != nullptr ? gdk_window_get_state(native) : GdkWindowState(0);
   switch (operation) {
@@ -217,16 +219,16 @@ std::variant<nlohmann::json, std::string> MainWindow::operate(WindowOperation op
     case WindowOperation::StartDragging: {
       GdkDevice* pointer = gdk_seat_get_pointer(
           gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window_))));
-      if (pointer == nullptr) return std::string("没有指针设备，无法拖动窗口");
+      if (pointer == nullptr) return Answer::failure("没有指针设备，无法拖动窗口");
       int x = 0, y = 0;
       gdk_device_get_position(pointer, nullptr, &x, &y);
       gtk_window_begin_move_drag(window_, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
       break;
     }
     case WindowOperation::IsMaximized:
-      return nlohmann::json(gtk_window_is_maximized(window_) == TRUE);
+      return Answer::success(gtk_window_is_maximized(window_) == TRUE);
     case WindowOperation::IsFullscreen:
-      return nlohmann::json((state & GDK_WINDOW_STATE_FULLSCREEN) != 0);
+      return Answer::success((state & GDK_WINDOW_STATE_FULLSCREEN) != 0);
     case WindowOperation::EnterFullscreen:
       gtk_window_fullscreen(window_);
       break;
@@ -234,7 +236,7 @@ std::variant<nlohmann::json, std::string> MainWindow::operate(WindowOperation op
       gtk_window_unfullscreen(window_);
       break;
   }
-  return nlohmann::json(nullptr);
+  return Answer::success(nullptr);
 }
 
 void MainWindow::emitToPage(std::string_view event, const nlohmann::json& payload) {
@@ -256,15 +258,15 @@ void MainWindow::serve(WebKitURISchemeRequest* request) {
     return;
   }
   // The path as it stands in the address, still percent-encoded; the lookup decodes it.
-  auto result = serveEmbedded(files_, webkit_uri_scheme_request_get_path(request));
-  if (auto* error = std::get_if<ServeError>(&result)) {
+  Outcome<ServedFile> result = serveEmbedded(files_, webkit_uri_scheme_request_get_path(request));
+  if (!result.ok()) {
     std::fprintf(stderr, "无法提供内嵌文件 %s：%s\n", std::string(uri).c_str(),
-                 error->message.c_str());
-    finishWithError(request, error->message);
+                 result.error().c_str());
+    finishWithError(request, result.error());
     return;
   }
-  auto* body = new std::string(std::move(std::get<ServedFile>(result).body));
-  const std::string contentType(std::get<ServedFile>(result).contentType);
+  auto* body = new std::string(std::move(result.value().body));
+  const std::string contentType(result.value().contentType);
   GBytes* bytes = g_bytes_new_with_free_func(
       body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);

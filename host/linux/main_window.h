@@ -18,7 +18,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "core/desktop_pin.h"
 #include "core/embedded_files.h"
@@ -43,8 +42,10 @@ struct MainWindowHandlers {
 
 class MainWindow {
  public:
+  // `bridgeScript` is core/page_bridge.h's script; empty, the page gets no bridge and runs as in a
+  // browser.
   MainWindow(HostState& state, EmbeddedTable files, const HostDirs& dirs,
-             MainWindowHandlers handlers);
+             std::string_view bridgeScript, MainWindowHandlers handlers);
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -64,7 +65,7 @@ class MainWindow {
   NativeWindow nativeWindow();
 
   // The window operations the page's title bar uses.
-  std::variant<nlohmann::json, std::string> operate(WindowOperation operation);
+  Outcome<nlohmann::json> operate(WindowOperation operation);
 
   GtkWindow* window() const { return window_; }  // null once destroyed
   WebKitWebView* webView() const { return webView_; }

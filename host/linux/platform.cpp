@@ -38,7 +38,7 @@ std::optional<std::string> LinuxPlatform::openExternally(const std::string& uri)
   return openWithDefaultApplication(uri);
 }
 
-std::variant<bool, std::string> LinuxPlatform::launchAtLogin() {
+Outcome<bool> LinuxPlatform::launchAtLogin() {
   return launchAtLoginEnabled();
 }
 
@@ -73,28 +73,26 @@ std::optional<std::string> LinuxPlatform::writeFile(const std::string& path,
   return "写入文件失败：" + takeError(error);
 }
 
-std::variant<std::string, std::string> LinuxPlatform::readFile(const std::string& path,
-                                                               std::size_t maxBytes) {
-  using Result = std::variant<std::string, std::string>;
+Outcome<std::string> LinuxPlatform::readFile(const std::string& path, std::size_t maxBytes) {
+  using Result = Outcome<std::string>;
   GStatBuf info;
   if (g_stat(path.c_str(), &info) == 0 && static_cast<std::size_t>(info.st_size) > maxBytes) {
-    return Result(std::in_place_index<1>,
-                  "文件太大（超过 " + std::to_string(maxBytes >> 20) + " MB）：" + path);
+    return Result::failure("文件太大（超过 " + std::to_string(maxBytes >> 20) + " MB）：" + path);
   }
   gchar* contents = nullptr;
   gsize length = 0;
   GError* error = nullptr;
   if (!g_file_get_contents(path.c_str(), &contents, &length, &error)) {
-    return Result(std::in_place_index<1>, "读取文件失败：" + takeError(error));
+    return Result::failure("读取文件失败：" + takeError(error));
   }
   std::string bytes(contents, length);
   g_free(contents);
-  return Result(std::in_place_index<0>, std::move(bytes));
+  return Result::success(std::move(bytes));
 }
 
-std::variant<nlohmann::json, std::string> LinuxPlatform::window(WindowOperation operation) {
+Outcome<nlohmann::json> LinuxPlatform::window(WindowOperation operation) {
   MainWindow* main = window_();
-  if (main == nullptr) return std::string("主窗口已关闭");
+  if (main == nullptr) return Outcome<nlohmann::json>::failure("主窗口已关闭");
   return main->operate(operation);
 }
 

@@ -23,7 +23,7 @@ class LinuxPlatform : public PlatformServices {
   std::optional<bool> requestNotificationPermission() override;
   std::optional<std::string> notify(const std::string& title, const std::string& body) override;
   std::optional<std::string> openExternally(const std::string& uri) override;
-  std::variant<bool, std::string> launchAtLogin() override;
+  Outcome<bool> launchAtLogin() override;
   std::optional<std::string> setLaunchAtLogin(bool enabled) override;
   void showMessageDialog(const MessageDialogRequest& request,
                          std::function<void(bool confirmed)> done) override;
@@ -32,9 +32,8 @@ class LinuxPlatform : public PlatformServices {
   void showSaveDialog(const SaveDialogRequest& request,
                       std::function<void(std::optional<std::string> path)> done) override;
   std::optional<std::string> writeFile(const std::string& path, std::string_view bytes) override;
-  std::variant<std::string, std::string> readFile(const std::string& path,
-                                                  std::size_t maxBytes) override;
-  std::variant<nlohmann::json, std::string> window(WindowOperation operation) override;
+  Outcome<std::string> readFile(const std::string& path, std::size_t maxBytes) override;
+  Outcome<nlohmann::json> window(WindowOperation operation) override;
 
  private:
   GtkWindow* parent() const;

@@ -10,6 +10,10 @@
 
 #include "linux/test_support.h"
 
+namespace tessaly::test_paths {
+extern const char* const kProgram;
+}
+
 namespace tessaly::host::linux_backend {
 namespace {
 
@@ -19,7 +23,7 @@ using namespace testing;
 class RunningProgram {
  public:
   RunningProgram() {
-    char* argv[] = {const_cast<char*>(TESSALY_PROGRAM), nullptr};
+    char* argv[] = {const_cast<char*>(tessaly::test_paths::kProgram), nullptr};
     GError* error = nullptr;
     gint errFd = -1;
     if (!g_spawn_async_with_pipes(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
@@ -127,7 +131,7 @@ TEST(Program, OneInstanceHidesOnCloseComesBackOnRelaunchAndQuitsFromTheTray) {
   EXPECT_FALSE(program.status.has_value());
 
   // Starting it again shows the running one's window and ends at once.
-  const ProgramRun second = run({TESSALY_PROGRAM});
+  const ProgramRun second = run({tessaly::test_paths::kProgram});
   EXPECT_EQ(second.status, 0) << second.err;
   ASSERT_TRUE(waitUntil(windowListed));
   EXPECT_FALSE(program.status.has_value());

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/page_bridge.h"
 #include "core/web_files.h"
 #include "linux/desktop_host.h"
 #include "linux/host_dirs.h"
@@ -219,8 +220,9 @@ class LoopbackServer {
 
 namespace tessaly::host::linux_backend::testing {
 
-// A file table with one empty page, for tests of the host that must not race the interface's own
-// start-up (which sends its close and hotkey preferences as soon as it runs).
+// A file table with one empty page and the web build's bridge script, for tests of the host that
+// must not race the interface's own start-up (which sends its close and hotkey preferences as soon
+// as it runs).
 inline EmbeddedTable blankPage() {
   static const std::string page =
       "<!doctype html><html><head><meta charset=\"utf-8\"><title>Tessaly</title></head>"
@@ -234,7 +236,13 @@ inline EmbeddedTable blankPage() {
     out.resize(size);
     return out;
   }();
-  static const EmbeddedFile files[] = {{"/index.html", compressed}};
+  static const std::vector<EmbeddedFile> files = [] {
+    std::vector<EmbeddedFile> table = {{"/index.html", compressed}};
+    for (const EmbeddedFile& file : embeddedWebFiles()) {
+      if (file.path == "/" + std::string(kPageBridgeFile)) table.push_back(file);
+    }
+    return table;
+  }();
   return files;
 }
 

@@ -9,17 +9,18 @@ constexpr char kItemIdKey[] = "tessaly-tray-id";
 
 }  // namespace
 
-std::variant<std::unique_ptr<Tray>, std::string> Tray::create(
-    const std::string& iconPath, std::function<void(TrayAction)> onAction) {
+Outcome<std::unique_ptr<Tray>> Tray::create(const std::string& iconPath,
+                                            std::function<void(TrayAction)> onAction) {
+  using Created = Outcome<std::unique_ptr<Tray>>;
   std::unique_ptr<Tray> tray(new Tray());
   tray->onAction_ = std::move(onAction);
 
   tray->menu_ = GTK_MENU(gtk_menu_new());
-  if (tray->menu_ == nullptr) return std::string("无法创建托盘菜单");
+  if (tray->menu_ == nullptr) return Created::failure("无法创建托盘菜单");
   g_object_ref_sink(tray->menu_);
   for (const TrayItem& entry : kTrayItems) {
     GtkWidget* item = gtk_menu_item_new_with_label(std::string(entry.label).c_str());
-    if (item == nullptr) return "无法创建托盘菜单项 " + std::string(entry.id);
+    if (item == nullptr) return Created::failure("无法创建托盘菜单项 " + std::string(entry.id));
     g_object_set_data(G_OBJECT(item), kItemIdKey, const_cast<char*>(entry.id.data()));
     g_signal_connect(item, "activate", G_CALLBACK(&Tray::onActivate), tray.get());
     gtk_menu_shell_append(GTK_MENU_SHELL(tray->menu_), item);
@@ -31,14 +32,14 @@ std::variant<std::unique_ptr<Tray>, std::string> Tray::create(
   const std::string id(kTrayId);
   tray->indicator_ =
       app_indicator_new(id.c_str(), iconPath.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-  if (tray->indicator_ == nullptr) return std::string("无法创建托盘图标");
+  if (tray->indicator_ == nullptr) return Created::failure("无法创建托盘图标");
   // Panels show the title as the icon's tooltip.
   app_indicator_set_title(tray->indicator_, std::string(kTrayTooltip).c_str());
   app_indicator_set_menu(tray->indicator_, tray->menu_);
   app_indicator_set_secondary_activate_target(tray->indicator_,
                                               GTK_WIDGET(tray->item(kTrayItems[0].id)));
   app_indicator_set_status(tray->indicator_, APP_INDICATOR_STATUS_ACTIVE);
-  return tray;
+  return Created::success(std::move(tray));
 }
 
 Tray::~Tray() {

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <variant>
 
+#include "core/outcome.h"
 #include "core/tray_menu.h"
 
 typedef struct _AppIndicator AppIndicator;
@@ -25,8 +25,8 @@ class Tray {
  public:
   // `iconPath` is the image's file, or empty for an icon without an image. Fails with a text when
   // the icon cannot be created.
-  static std::variant<std::unique_ptr<Tray>, std::string> create(
-      const std::string& iconPath, std::function<void(TrayAction)> onAction);
+  static Outcome<std::unique_ptr<Tray>> create(const std::string& iconPath,
+                                               std::function<void(TrayAction)> onAction);
   ~Tray();
   Tray(const Tray&) = delete;
   Tray& operator=(const Tray&) = delete;

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { HostChannel } from './host';
+import { fakeHostChannel } from './hostFake';
 import { UpdateNotice, type UpdateNoticeProps } from './UpdateNotice';
 import type { LatestEntry } from './updates';
 import { VersionDialog, type VersionDialogProps } from './VersionDialog';
@@ -92,7 +92,7 @@ describe('UpdateNotice', () => {
     let finish: (path: string) => void = () => undefined;
     let failDownload: (e: unknown) => void = () => undefined;
     const calls: [string, unknown][] = [];
-    const host: HostChannel = {
+    const host = fakeHostChannel({
       invoke: (method, params) => {
         calls.push([method, params]);
         if (method === 'download_update_apk') {
@@ -107,7 +107,7 @@ describe('UpdateNotice', () => {
         listeners.set(event, callback);
         return () => listeners.delete(event);
       },
-    };
+    });
     const a = notice({ platform: 'android', host, entry: { force: true } });
     await act(async () => fireEvent.click(screen.getByRole('button', { name: '立即更新' })));
     expect(screen.queryByRole('button', { name: '下次再说' })).toBeNull();

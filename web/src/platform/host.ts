@@ -1,9 +1,13 @@
 // The desktop host's command channel, as the host installs it in the page before any script
-// runs. Its presence is what "inside a host" means.
+// runs (hostBridge.ts). Its presence is what "inside a host" means.
+import type { HostArgs, HostMethod, HostResult } from './hostCommands';
 
 export interface HostChannel {
-  /** Runs a host command; rejects with an Error carrying the host's failure text. */
-  invoke(method: string, params?: Record<string, unknown>): Promise<unknown>;
+  /**
+   * Runs a host command or service (hostCommands.ts); rejects with an Error carrying the host's
+   * failure text.
+   */
+  invoke<M extends HostMethod>(method: M, ...params: HostArgs<M>): Promise<HostResult<M>>;
   /** Listens for a host event; returns the function that stops listening. */
   listen(event: string, callback: (payload: unknown) => void): () => void;
 }
@@ -34,7 +38,7 @@ export function platformKind(
 
 /** The host's application version text. */
 export async function appVersion(channel: HostChannel): Promise<string> {
-  const version = await channel.invoke('app_version');
+  const version: unknown = await channel.invoke('app_version');
   if (typeof version !== 'string') throw new Error('app_version: the host answered no text');
   return version;
 }

@@ -1,7 +1,7 @@
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { initCoreForTests } from '../core/testCases';
 import { taskRecord } from '../tasks/testTasks';
-import type { HostChannel } from './host';
+import { fakeHostChannel } from './hostFake';
 import { startWidgetFeed, widgetDateLabel, widgetSummary, type WidgetSummary } from './widget';
 
 beforeAll(initCoreForTests);
@@ -47,7 +47,7 @@ describe('startWidgetFeed', () => {
     vi.useFakeTimers();
     try {
       const sent: WidgetSummary[] = [];
-      const channel: HostChannel = {
+      const channel = fakeHostChannel({
         invoke: async (method, params) => {
           expect(method).toBe('update_widget');
           sent.push(JSON.parse(String(params?.['payload'])) as WidgetSummary);
@@ -55,7 +55,7 @@ describe('startWidgetFeed', () => {
           return null;
         },
         listen: () => () => undefined,
-      };
+      });
       let change: () => void = () => undefined;
       const doc = new EventTarget() as EventTarget & { visibilityState: DocumentVisibilityState };
       doc.visibilityState = 'visible';

@@ -1,6 +1,6 @@
 // What a phone host's home-screen widget shows: today's tasks and the nearest countdown. Nothing
 // of this runs on the desktop; the root starts the feed only on a phone host.
-import { sortTasks } from '../core';
+import { dayOfWeek, sortTasks, splitDateKey } from '../core';
 import type { Task } from '../store';
 import type { HostChannel } from './host';
 
@@ -25,9 +25,10 @@ const WIDGET_TASKS = 4;
 
 /** "12月16日 · 周三" for 2026-12-16. */
 export function widgetDateLabel(dateKey: string): string {
-  const [y, m, d] = dateKey.split('-').map(Number) as [number, number, number];
-  const weekday = new Date(Date.UTC(y, m - 1, d)).getUTCDay();
-  return `${m}月${d}日 · ${WEEKDAYS[weekday]}`;
+  const day = splitDateKey(dateKey);
+  const weekday = dayOfWeek(dateKey);
+  if (!day || weekday === null) return '';
+  return `${day.month}月${day.day}日 · ${WEEKDAYS[weekday]}`;
 }
 
 /**

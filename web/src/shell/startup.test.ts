@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { HostChannel } from '../platform/host';
+import { fakeHostChannel } from '../platform/hostFake';
 import type { QuickAddHotkey } from './settings';
 import { hydrateUser, scheduleUpdateCheck, startHostBridge } from './startup';
 
@@ -40,7 +40,7 @@ describe('startHostBridge', () => {
   function fakeHost() {
     const calls: [string, unknown][] = [];
     const listeners = new Map<string, (payload: unknown) => void>();
-    const channel: HostChannel = {
+    const channel = fakeHostChannel({
       invoke: (method, params) => {
         calls.push([method, params]);
         return method === 'set_quick_add_hotkey'
@@ -51,7 +51,7 @@ describe('startHostBridge', () => {
         listeners.set(event, callback);
         return () => listeners.delete(event);
       },
-    };
+    });
     return { calls, listeners, channel };
   }
 

@@ -1,8 +1,10 @@
 // Where the account service is. The address is a build setting (VITE_TESSALY_SERVICE_URL, ending
 // in /api/v1). Without one, a page that the service itself serves (or the dev server, which
 // forwards /api) talks to its own origin, and the desktop host's page, which comes from its own
-// scheme, talks to the service's default local address.
-export const DEFAULT_SERVICE_URL = 'http://127.0.0.1:8787/api/v1';
+// scheme, talks to the service's default local address (product.json's serviceUrl).
+import { PRODUCT_SERVICE_URL } from '../platform/product';
+
+export const DEFAULT_SERVICE_URL = PRODUCT_SERVICE_URL;
 
 export function serviceBaseUrl(
   buildSetting: string | undefined = import.meta.env.VITE_TESSALY_SERVICE_URL as string | undefined,

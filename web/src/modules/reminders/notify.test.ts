@@ -1,7 +1,7 @@
 // notifyUser and the sound choice, with the host, the page's Notification and the audio player
 // handed in.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { HostChannel } from '../../platform/host';
+import { fakeHostChannel } from '../../platform/hostFake';
 import { memorySettingsStorage } from '../../shell/settings/storage';
 import { notifyContext, notifyUser, resetNotifyForTests } from './notify';
 import {
@@ -30,7 +30,7 @@ afterEach(() => {
 
 function fakeHost(permitted: true | false | null, answer: string) {
   const calls: unknown[][] = [];
-  const host: HostChannel = {
+  const host = fakeHostChannel({
     invoke: (method, params) => {
       calls.push(params === undefined ? [method] : [method, params]);
       if (method === 'notification_is_permission_granted') return Promise.resolve(permitted);
@@ -38,7 +38,7 @@ function fakeHost(permitted: true | false | null, answer: string) {
       return Promise.resolve(null);
     },
     listen: () => () => undefined,
-  };
+  });
   notifyContext.platform = () => 'desktop';
   notifyContext.host = () => host;
   return calls;

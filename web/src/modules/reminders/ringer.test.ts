@@ -1,7 +1,7 @@
 // The ringer with an injected clock and storage over the real reminder store and repository.
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { initCoreForTests } from '../../core/testCases';
-import type { HostChannel } from '../../platform/host';
+import { fakeHostChannel } from '../../platform/hostFake';
 import { memorySettingsStorage } from '../../shell/settings/storage';
 import { useReminderStore } from './reminderStore';
 import {
@@ -119,13 +119,13 @@ describe('startReminderRinger', () => {
   it('on a phone host rings nothing itself, hands the schedule over after a quiet period and clears it on stop', async () => {
     store().hydrate([reminderRecord({ id: 'a', content: '开会', trigger_at: NOW + DAY })]);
     const calls: [string, unknown][] = [];
-    const host: HostChannel = {
+    const host = fakeHostChannel({
       invoke: (method, params) => {
         calls.push([method, params]);
         return Promise.resolve(method === 'notification_is_permission_granted' ? true : null);
       },
       listen: () => () => undefined,
-    };
+    });
     const notify = vi.fn();
     const stop = startReminderRinger({
       now: () => t.clock.now,
