@@ -54,12 +54,22 @@ std::optional<CivilDate> parseDateKey(std::string_view key) {
   return rollOver(*year, *month, *day);
 }
 
-bool isValidDateKey(std::string_view key) {
-  if (key.size() != 10 || key[4] != '-' || key[7] != '-') return false;
+std::optional<std::string> dateKeyOf(int year, int month, int day) {
+  if (year < 0 || year > 9999 || !isValidCivil(year, month, day)) return std::nullopt;
+  return toDateKey(CivilDate{year, month, day});
+}
+
+std::optional<CivilDate> splitDateKey(std::string_view key) {
+  if (key.size() != 10 || key[4] != '-' || key[7] != '-') return std::nullopt;
   const auto year = readDigits(key, 0, 4);
   const auto month = readDigits(key, 5, 2);
   const auto day = readDigits(key, 8, 2);
-  return year && month && day && isValidCivil(*year, *month, *day);
+  if (!year || !month || !day || !isValidCivil(*year, *month, *day)) return std::nullopt;
+  return CivilDate{*year, *month, *day};
+}
+
+bool isValidDateKey(std::string_view key) {
+  return splitDateKey(key).has_value();
 }
 
 std::optional<std::int64_t> dayDiff(std::string_view a, std::string_view b) {

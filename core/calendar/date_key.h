@@ -25,6 +25,15 @@ std::string toDateKey(std::int64_t days);
 // "YYYY-MM", the first seven characters of the date key.
 std::string toMonthKey(const CivilDate& date);
 
+// The key of a real day from its three numbers, month 1..12: {2025, 1, 5} -> "2025-01-05".
+// Absent when they name no day ({2025, 2, 30}, month 13, day 0: nothing rolls over here) or the
+// year is outside 0..9999, which four digits cannot hold.
+std::optional<std::string> dateKeyOf(int year, int month, int day);
+
+// The three numbers of a key that names a real day: "2025-01-05" -> {2025, 1, 5}. Absent for
+// every other text, also "2025-02-30", which parseDateKey would roll over.
+std::optional<CivilDate> splitDateKey(std::string_view key);
+
 // The day a key names, built from its three numbers (see the forms above).
 std::optional<CivilDate> parseDateKey(std::string_view key);
 

@@ -45,6 +45,32 @@ TEST(DateKeyTable, IsValidDateKey) {
   }
 }
 
+TEST(DateKeyTable, KeyOfThreeNumbersAndBack) {
+  for (const auto& c : loadCases()["dateKey"]) {
+    SCOPED_TRACE(c.dump());
+    const auto key = dateKeyOf(c["year"].get<int>(), c["month"].get<int>(), c["day"].get<int>());
+    if (c["want"].is_null()) {
+      EXPECT_EQ(key, std::nullopt);
+    } else {
+      EXPECT_EQ(key, c["want"].get<std::string>());
+      EXPECT_EQ(splitDateKey(*key),
+                (CivilDate{c["year"].get<int>(), c["month"].get<int>(), c["day"].get<int>()}));
+    }
+  }
+  for (const auto& c : loadCases()["splitDateKey"]) {
+    SCOPED_TRACE(c.dump());
+    const auto& want = c["want"];
+    const auto parts = splitDateKey(c["key"].get<std::string>());
+    if (want.is_null()) {
+      EXPECT_EQ(parts, std::nullopt);
+    } else {
+      EXPECT_EQ(parts, (CivilDate{want["year"].get<int>(), want["month"].get<int>(),
+                                  want["day"].get<int>()}));
+    }
+    EXPECT_EQ(isValidDateKey(c["key"].get<std::string>()), parts.has_value());
+  }
+}
+
 TEST(DateKeyTable, DayOfWeek) {
   for (const auto& c : loadCases()["dayOfWeek"]) {
     SCOPED_TRACE(c.dump());

@@ -9,6 +9,10 @@
 #include "calendar/date_key.h"
 #include "calendar/holidays.h"
 
+namespace tessaly::test_paths {
+extern const char* const kTestdataDir;
+}
+
 namespace tessaly::calendar {
 namespace {
 
@@ -17,7 +21,7 @@ using Json = nlohmann::ordered_json;
 // The table is shared with the WebAssembly tests of the interface.
 const Json& loadCases() {
   static const Json cases = [] {
-    std::ifstream in(std::string(TESSALY_TESTDATA_DIR) + "/lunar_cases.json");
+    std::ifstream in(std::string(tessaly::test_paths::kTestdataDir) + "/lunar_cases.json");
     return Json::parse(in);
   }();
   return cases;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <tuple>
 
 #include "calendar/date_math.h"
+#include "store/record_fields.h"
 
 namespace tessaly::calendar {
 namespace {
@@ -152,6 +154,29 @@ std::optional<CivilDateTime> nextOccurrence(const CivilDateTime& from, std::stri
       return std::nullopt;
   }
   return std::nullopt;
+}
+
+std::string repeatText(std::string_view rule, std::optional<double> count, double used,
+                       bool finished) {
+  if (rule.empty()) return {};
+  std::string label = recurrenceLabel(rule);
+  if (label.empty()) label = "重复";
+  if (finished) return label + " · 已结束";
+  if (!count) return label + " · 无限";
+  const double left = std::max(0.0, *count - used);
+  // Whole counts as integers ("3", not "3.0"); other numbers in their shortest exact form, which
+  // is how JavaScript writes them too.
+  const std::string shown = std::trunc(left) == left && left < 9e18
+                                ? std::to_string(static_cast<long long>(left))
+                                : nlohmann::json(left).dump();
+  return label + " · 剩 " + shown + " 次";
+}
+
+std::string repeatTextOf(const nlohmann::ordered_json& record) {
+  using namespace store;
+  return repeatText(text(field(record, "recurrence")), number(field(record, "count")),
+                    number(field(record, "fired_count")).value_or(0),
+                    truthy(field(record, "finished")));
 }
 
 }  // namespace tessaly::calendar

@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "calendar/civil.h"
 
 namespace tessaly::calendar {
@@ -43,6 +45,21 @@ std::string customRuleText(const RecurrenceRule& rule);
 
 // "每天", "每 3 天", "每年 6 月第 3 个周日", …; empty for "" and for unrecognised rules.
 std::string recurrenceLabel(std::string_view rule);
+
+// The repeat text of a repeating task or reminder row: its rule's label (or "重复" for a rule
+// without one), then "已结束" when finished, "无限" without a count, else what is left of the
+// count after `used` occurrences, never below 0:
+//   repeatText("daily", 5, 2, false) == "每天 · 剩 3 次"
+//   repeatText("weekly", {}, 0, false) == "每周 · 无限"
+//   repeatText("hourly", 3, 0, true) == "重复 · 已结束"
+// A fraction left (a stored count of 2.5) shows as JavaScript writes the number: "剩 2.5 次".
+// Empty for a rule "" (the item does not repeat).
+std::string repeatText(std::string_view rule, std::optional<double> count, double used,
+                       bool finished);
+
+// The same for a record: `recurrence`, `count` (remaining for a task; a reminder's total, of
+// which `fired_count` are used) and `finished`, read as core/store/record_fields.h reads them.
+std::string repeatTextOf(const nlohmann::ordered_json& record);
 
 // The first occurrence strictly after `from`, at the same time of day; absent when the rule does
 // not repeat, is unrecognised, or finds no date within its search limit (24 months for

@@ -65,6 +65,13 @@ TEST(RecurrenceTable, Label) {
   }
 }
 
+TEST(RecurrenceTable, RepeatTextOfARecord) {
+  for (const auto& c : cases("repeatText")) {
+    SCOPED_TRACE(c.dump());
+    EXPECT_EQ(repeatTextOf(nlohmann::ordered_json::parse(c["record"].dump())), c["want"]);
+  }
+}
+
 TEST(Recurrence, CustomRuleTextClampsIntoRange) {
   RecurrenceRule every{RecurrenceRule::Kind::EveryNDays};
   every.n = 1000;

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "calendar/recurrence.h"
+#include "store/record_fields.h"
 
 namespace tessaly::countdowns {
 
@@ -14,26 +15,10 @@ namespace {
 
 using calendar::CivilDateTime;
 
-// The moments a JavaScript Date can hold; beyond them no clock shows a local time.
-constexpr double kMaxMoment = 8.64e15;
+using store::kMaxEpochMs;
 
-std::optional<std::int64_t> momentOf(const Json& value) {
-  if (!value.is_number()) return std::nullopt;
-  const double v = value.get<double>();
-  if (!std::isfinite(v) || std::fabs(v) > kMaxMoment) return std::nullopt;
-  return static_cast<std::int64_t>(std::floor(v));
-}
-
-std::string textOf(const Json& record, const char* field) {
-  const auto it = record.find(field);
-  return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-double numberOf(const Json& record, const char* field, double fallback) {
-  const auto it = record.find(field);
-  if (it == record.end() || !it->is_number()) return fallback;
-  const double v = it->get<double>();
-  return std::isfinite(v) ? v : fallback;
+std::string textOf(const Json& record, const char* name) {
+  return store::text(store::field(record, name));
 }
 
 // The fields of a reminder record the schedule reads.
@@ -56,15 +41,11 @@ std::optional<ReminderView> viewOf(const Json& record) {
   r.id = textOf(record, "id");
   if (r.id.empty()) return std::nullopt;
   r.content = textOf(record, "content");
-  if (const auto it = record.find("trigger_at"); it != record.end()) r.triggerAt = momentOf(*it);
+  r.triggerAt = store::epochMs(store::field(record, "trigger_at"));
   r.recurrence = textOf(record, "recurrence");
-  if (const auto it = record.find("count"); it != record.end() && it->is_number()) {
-    const double c = it->get<double>();
-    if (std::isfinite(c)) r.count = c;
-  }
-  r.firedCount = numberOf(record, "fired_count", 0);
-  if (const auto it = record.find("finished"); it != record.end() && it->is_boolean())
-    r.finished = it->get<bool>();
+  r.count = store::number(store::field(record, "count"));
+  r.firedCount = store::number(store::field(record, "fired_count")).value_or(0);
+  r.finished = store::truthy(store::field(record, "finished"));
   if (const auto it = record.find("advance_days"); it != record.end())
     r.advanceDays = advanceDaysOf(*it);
   return r;
@@ -194,11 +175,11 @@ LocalClock fixedOffsetClock(int offsetMinutes) {
 
 std::optional<std::int64_t> nextTrigger(std::int64_t triggerAt, std::string_view rule,
                                         const LocalClock& clock) {
-  if (std::fabs(static_cast<double>(triggerAt)) > kMaxMoment) return std::nullopt;
+  if (std::fabs(static_cast<double>(triggerAt)) > kMaxEpochMs) return std::nullopt;
   const auto next = calendar::nextOccurrence(clock.toLocal(triggerAt), rule);
   if (!next) return std::nullopt;
   const std::int64_t at = clock.fromLocal(*next);
-  if (std::fabs(static_cast<double>(at)) > kMaxMoment) return std::nullopt;
+  if (std::fabs(static_cast<double>(at)) > kMaxEpochMs) return std::nullopt;
   return at;
 }
 
@@ -329,7 +310,7 @@ std::optional<std::string> pollRemindersJson(std::string_view input, const Local
   const auto reminders = in.find("reminders");
   const auto nowIt = in.find("now");
   if (reminders == in.end() || !reminders->is_array() || nowIt == in.end()) return std::nullopt;
-  const auto now = momentOf(*nowIt);
+  const auto now = store::epochMs(*nowIt);
   if (!now) return std::nullopt;
   const auto ledgerIt = in.find("ledger");
   const Json ledger = ledgerIt != in.end() && ledgerIt->is_object() ? *ledgerIt : Json::object();
@@ -409,19 +390,6 @@ std::optional<std::string> reminderEntriesJson(std::string_view reminders, std::
   return Json{{"entries", std::move(entries)}}.dump();
 }
 
-std::string repeatText(std::string_view rule, std::optional<double> count, double firedCount,
-                       bool finished) {
-  if (rule.empty()) return {};
-  std::string label = calendar::recurrenceLabel(rule);
-  if (label.empty()) label = "重复";
-  if (finished) return label + " · 已结束";
-  if (!count) return label + " · 无限";
-  const double left = std::max(0.0, *count - firedCount);
-  // Counts are whole numbers; a stored fraction shows as the numbers a person would read.
-  const double shown = std::floor(left) == left ? left : std::ceil(left);
-  return label + " · 剩 " + std::to_string(static_cast<long long>(shown)) + " 次";
-}
-
 std::string advanceText(const std::vector<int>& days) {
   if (days.empty()) return {};
   std::string joined;
@@ -438,17 +406,9 @@ std::optional<std::string> reminderRowTextsJson(std::string_view reminders) {
   Json rows = Json::array();
   for (const auto& record : list) {
     if (!record.is_object()) return std::nullopt;
-    std::optional<double> count;
-    if (const auto it = record.find("count"); it != record.end() && it->is_number())
-      count = it->get<double>();
-    const auto finished = record.find("finished");
-    const auto days = record.find("advance_days");
-    const bool isFinished =
-        finished != record.end() && finished->is_boolean() && finished->get<bool>();
     Json row = Json::object();
-    row["repeat"] = repeatText(textOf(record, "recurrence"), count,
-                               numberOf(record, "fired_count", 0), isFinished);
-    row["advance"] = advanceText(advanceDaysOf(days != record.end() ? *days : Json()));
+    row["repeat"] = calendar::repeatTextOf(record);
+    row["advance"] = advanceText(advanceDaysOf(store::field(record, "advance_days")));
     rows.push_back(std::move(row));
   }
   return rows.dump();

@@ -134,16 +134,11 @@ std::vector<ReminderEntry> reminderEntriesOf(const Json& reminder, std::int64_t 
 std::optional<std::string> reminderEntriesJson(std::string_view reminders, std::int64_t now,
                                                const LocalClock& clock);
 
-// "每天 · 剩 3 次", "每月 · 无限", "每天 · 已结束"; the rule's label, or "重复" for a rule without
-// one. Empty for a reminder that does not repeat.
-std::string repeatText(std::string_view rule, std::optional<double> count, double firedCount,
-                       bool finished);
-
 // "提前 1/3/7 天"; empty without advance days.
 std::string advanceText(const std::vector<int>& days);
 
-// For a JSON list of reminder records, [{repeat, advance}…] in the same order; absent when the
-// text is not a list.
+// For a JSON list of reminder records, [{repeat, advance}…] in the same order (repeat: the
+// calendar's repeatTextOf); absent when the text is not a list or an item is no object.
 std::optional<std::string> reminderRowTextsJson(std::string_view reminders);
 
 }  // namespace tessaly::countdowns

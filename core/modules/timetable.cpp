@@ -7,6 +7,7 @@
 
 #include "calendar/civil.h"
 #include "calendar/date_key.h"
+#include "store/record_fields.h"
 
 namespace tessaly::modules {
 namespace {
@@ -32,9 +33,8 @@ std::optional<int> wholeNumber(const Json& value, double low, double high) {
   return static_cast<int>(v);
 }
 
-std::string textOf(const Json& record, const char* field) {
-  const auto it = record.find(field);
-  return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+std::string textOf(const Json& record, const char* name) {
+  return store::text(store::field(record, name));
 }
 
 std::string periodLabel(const std::string& name, int period) {
@@ -121,8 +121,13 @@ const std::vector<ClassPeriod>& defaultPeriods() {
 }
 
 bool isClockTime(std::string_view text) {
-  const auto digit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
-  return text.size() == 5 && digit(0) && digit(1) && text[2] == ':' && digit(3) && digit(4);
+  if (text.size() != 5 || text[2] != ':') return false;
+  for (const std::size_t i : {0, 1, 3, 4}) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  const int hours = (text[0] - '0') * 10 + (text[1] - '0');
+  const int minutes = (text[3] - '0') * 10 + (text[4] - '0');
+  return hours < 24 && minutes < 60;
 }
 
 bool validPeriods(const std::vector<ClassPeriod>& periods) {

@@ -48,8 +48,8 @@ struct ClassPeriod {
 // The eight periods used whenever a configuration has none.
 const std::vector<ClassPeriod>& defaultPeriods();
 
-// Two digits, a colon, two digits. The form is all a period row needs: its times come from time
-// fields, and the order check compares them as texts.
+// A time of day "HH:MM" from "00:00" to "23:59": two digits, a colon, two digits. "24:00",
+// "9:30" and "12:60" are not. Both halves have two digits, so text order is time order.
 bool isClockTime(std::string_view text);
 
 // Every row has start and end of the clock form, and the start sorts before the end as text.

@@ -79,6 +79,11 @@ TEST(TimetableTable, PeriodTemplateCheckAndItsJsonForm) {
   }
 }
 
+TEST(TimetableTable, ClockTimesAreTimesOfOneDay) {
+  for (const auto& c : table()["clockTimes"])
+    EXPECT_EQ(isClockTime(c["text"].get<std::string>()), c["want"].get<bool>()) << c["text"];
+}
+
 TEST(TimetableTable, TermWeeksTyped) {
   for (const auto& c : table()["termWeeksInput"]) {
     EXPECT_EQ(termWeeksFromInput(c["text"].get<std::string>()), optionalInt(c["want"]))

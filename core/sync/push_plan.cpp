@@ -4,24 +4,18 @@
 #include <map>
 #include <utility>
 
+#include "store/record_fields.h"
+
 namespace tessaly::sync {
 namespace {
 
 std::string textOf(const Json& record, const char* name) {
-  if (!record.is_object()) return {};
-  const auto it = record.find(name);
-  if (it == record.end() || it->is_null()) return {};
-  return it->is_string() ? it->get<std::string>() : it->dump();
+  return store::text(store::field(record, name));
 }
 
+// A version without a readable moment counts as made at 0 (before 1970 also counts as 0).
 std::int64_t timeOf(const Json& record) {
-  if (!record.is_object()) return 0;
-  const auto it = record.find("updated_at");
-  if (it == record.end() || !it->is_number()) return 0;
-  const double t = it->get<double>();
-  // Epoch milliseconds; anything outside the range a JavaScript time can hold counts as none.
-  if (!(t >= 0 && t <= 8.64e15)) return 0;
-  return it->is_number_float() ? static_cast<std::int64_t>(t) : it->get<std::int64_t>();
+  return std::max<std::int64_t>(0, store::epochMs(store::field(record, "updated_at")).value_or(0));
 }
 
 }  // namespace
@@ -33,7 +27,11 @@ std::int64_t newVersionTime(const Json& over, std::int64_t nowMs) {
 std::vector<PushStep> planPushAnswer(std::span<const PendingUpload> batch, const Json& answer,
                                      std::int64_t nowMs) {
   std::map<std::pair<RecordKind, std::string>, const PendingUpload*> rows;
-  for (const PendingUpload& row : batch) rows[{row.kind, textOf(row.record, "id")}] = &row;
+  // Ids are texts; a record without one is paired with nothing, so two such records are never
+  // merged into each other.
+  for (const PendingUpload& row : batch) {
+    if (std::string id = textOf(row.record, "id"); !id.empty()) rows[{row.kind, id}] = &row;
+  }
 
   std::vector<PushStep> steps;
   if (!answer.is_object()) return steps;
@@ -43,7 +41,7 @@ std::vector<PushStep> planPushAnswer(std::span<const PendingUpload> batch, const
     for (const Json& theirs : *list) {
       if (!theirs.is_object()) continue;
       const std::string id = textOf(theirs, "id");
-      const auto row = rows.find({kind, id});
+      const auto row = id.empty() ? rows.end() : rows.find({kind, id});
       if (row == rows.end()) {
         steps.push_back({kind, theirs, false, nullptr, std::nullopt});
         continue;

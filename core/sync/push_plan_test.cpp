@@ -94,5 +94,19 @@ TEST(PushPlan, AnswersOfTheWrongShapeGiveNoSteps) {
   EXPECT_FALSE(conflictEntryFromJson(Json{{"entity", "task"}}));
 }
 
+// Two uploads whose ids are no texts read as having no id; pairing them by that would merge one
+// record into the other.
+TEST(PushPlan, RecordsWithoutATextIdAreNeverPaired) {
+  const std::vector<PendingUpload> batch = {
+      {RecordKind::Task, Json{{"id", 1}, {"content", "mine 1"}, {"updated_at", 5}}, nullptr},
+      {RecordKind::Task, Json{{"id", 2}, {"content", "mine 2"}, {"updated_at", 5}}, nullptr}};
+  const Json theirs = Json{{"id", 1}, {"content", "theirs 1"}, {"updated_at", 7}};
+  const auto steps = planPushAnswer(batch, Json{{"tasks", Json::array({theirs})}}, 100);
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(steps[0].keep, theirs);
+  EXPECT_FALSE(steps[0].requeue);
+  EXPECT_FALSE(steps[0].conflict);
+}
+
 }  // namespace
 }  // namespace tessaly::sync

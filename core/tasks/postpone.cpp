@@ -12,13 +12,8 @@ namespace tessaly::tasks {
 namespace {
 
 using calendar::CivilDate;
+using store::field;
 using store::truthy;
-
-const Json& field(const Json& task, const char* name) {
-  static const Json kNull;
-  const auto it = task.find(name);
-  return it == task.end() ? kNull : *it;
-}
 
 // The rule text; a non-text rule repeats but is not one the calendar knows.
 std::optional<std::string> ruleOf(const Json& task) {

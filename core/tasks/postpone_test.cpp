@@ -6,6 +6,10 @@
 
 #include "calendar/date_key.h"
 
+namespace tessaly::test_paths {
+extern const char* const kTestdataDir;
+}
+
 namespace tessaly::tasks {
 namespace {
 
@@ -13,7 +17,7 @@ namespace {
 // comparing records also compares the order of their fields.
 const Json& loadCases() {
   static const Json cases = [] {
-    std::ifstream in(std::string(TESSALY_TESTDATA_DIR) + "/postpone_cases.json");
+    std::ifstream in(std::string(tessaly::test_paths::kTestdataDir) + "/postpone_cases.json");
     return Json::parse(in);
   }();
   return cases;

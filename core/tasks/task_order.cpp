@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <numeric>
 
+#include "store/record_fields.h"
+
 namespace tessaly::tasks {
 namespace {
 
@@ -16,14 +18,12 @@ int priorityRank(const std::string& priority) {
   return 3;
 }
 
-double numberOr0(const Json& task, const char* field) {
-  const auto it = task.find(field);
-  return it != task.end() && it->is_number() ? it->get<double>() : 0;
+double numberOr0(const Json& task, const char* name) {
+  return store::number(store::field(task, name)).value_or(0);
 }
 
-std::string textOrEmpty(const Json& task, const char* field) {
-  const auto it = task.find(field);
-  return it != task.end() && it->is_string() ? it->get<std::string>() : std::string();
+std::string textOrEmpty(const Json& task, const char* name) {
+  return store::text(store::field(task, name));
 }
 
 // One code point of UTF-8 at `pos`: its value and its length in bytes. A malformed byte is a

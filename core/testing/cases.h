@@ -8,6 +8,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+namespace tessaly::test_paths {
+extern const char* const kTestdataDir;
+}
+
 namespace tessaly::testing {
 
 // The parsed file, loaded once; a missing or malformed file fails loudly.
@@ -17,7 +21,7 @@ inline const nlohmann::json& loadCases(const std::string& file) {
   std::lock_guard lock(mutex);
   auto it = cache.find(file);
   if (it == cache.end()) {
-    std::ifstream in(std::string(TESSALY_TESTDATA_DIR) + "/" + file);
+    std::ifstream in(std::string(test_paths::kTestdataDir) + "/" + file);
     it = cache.emplace(file, nlohmann::json::parse(in)).first;
   }
   return it->second;

@@ -1,8 +1,6 @@
 // The WebAssembly boundary for date keys, month arithmetic, grids and repeat rules. Numbers and
-// texts cross as they are, lists and records as JSON text, date-times as
-// "YYYY-MM-DD HH:MM:SS.mmm". Nothing may throw across it: a malformed argument gives the
-// documented error value (NaN for a number, an empty text for a text, -1 for a weekday) and
-// web/src/core turns those into null.
+// texts go in as they are, lists and records as JSON text, date-times as
+// "YYYY-MM-DD HH:MM:SS.mmm"; answers follow core/wasm/result.h.
 
 #include <emscripten/bind.h>
 
@@ -14,122 +12,144 @@
 #include "calendar/date_key.h"
 #include "calendar/date_math.h"
 #include "calendar/recurrence.h"
+#include "wasm/result.h"
 
 namespace {
 
 using namespace tessaly::calendar;
+using tessaly::wasm::error;
+using tessaly::wasm::ok;
 using Json = nlohmann::json;
+
+constexpr const char* kBadKey = "not a date key";
+constexpr const char* kBadMonth = "not a month key";
 
 std::string coreVersion() {
   return "0.2.7";
-}
-
-double dayDiffOrNaN(const std::string& a, const std::string& b) {
-  const auto d = dayDiff(a, b);
-  return d ? static_cast<double>(*d) : std::nan("");
 }
 
 bool isWhole(double n) {
   return std::isfinite(n) && std::trunc(n) == n && std::fabs(n) < 1e7;
 }
 
-std::string addDaysOrEmpty(const std::string& key, double n) {
-  if (!isWhole(n)) return {};
-  return addDays(key, static_cast<std::int64_t>(n)).value_or("");
+std::string dayDiffAnswer(const std::string& a, const std::string& b) {
+  const auto d = dayDiff(a, b);
+  return d ? ok(*d) : error(kBadKey);
 }
 
-std::string addMonthsOrEmpty(const std::string& key, double n) {
+std::string addDaysAnswer(const std::string& key, double n) {
+  if (!isWhole(n)) return error("not a whole number of days");
+  const auto next = addDays(key, static_cast<std::int64_t>(n));
+  return next ? ok(*next) : error(kBadKey);
+}
+
+std::string addMonthsAnswer(const std::string& key, double n) {
   const auto d = parseDateKey(key);
-  if (!d || !isWhole(n) || std::fabs(n) > 120000) return {};
-  return toDateKey(addMonths(*d, static_cast<int>(n)));
+  if (!d) return error(kBadKey);
+  if (!isWhole(n) || std::fabs(n) > 120000) return error("not a whole number of months");
+  return ok(toDateKey(addMonths(*d, static_cast<int>(n))));
 }
 
-std::string addYearsOrEmpty(const std::string& key, double n) {
+std::string addYearsAnswer(const std::string& key, double n) {
   const auto d = parseDateKey(key);
-  if (!d || !isWhole(n) || std::fabs(n) > 10000) return {};
-  return toDateKey(addYears(*d, static_cast<int>(n)));
+  if (!d) return error(kBadKey);
+  if (!isWhole(n) || std::fabs(n) > 10000) return error("not a whole number of years");
+  return ok(toDateKey(addYears(*d, static_cast<int>(n))));
 }
 
-std::string dateKeyOrEmpty(int year, int month, int day) {
-  return isValidCivil(year, month, day) ? toDateKey(CivilDate{year, month, day}) : std::string();
+std::string dateKeyAnswer(int year, int month, int day) {
+  const auto key = dateKeyOf(year, month, day);
+  return key ? ok(*key) : error("no such day");
 }
 
-// The three numbers of a key, rolled over like a JavaScript Date, as [y, m, d]; "" if malformed.
-std::string parseDateKeyJson(const std::string& key) {
+std::string splitDateKeyAnswer(const std::string& key) {
+  const auto d = splitDateKey(key);
+  return d ? ok(Json{{"year", d->year}, {"month", d->month}, {"day", d->day}}) : error(kBadKey);
+}
+
+// The three numbers of a key, rolled over like a JavaScript Date, as [y, m, d].
+std::string parseDateKeyAnswer(const std::string& key) {
   const auto d = parseDateKey(key);
-  return d ? Json::array({d->year, d->month, d->day}).dump() : std::string();
+  return d ? ok(Json::array({d->year, d->month, d->day})) : error(kBadKey);
 }
 
-int dayOfWeekOrMinusOne(const std::string& key) {
+std::string dayOfWeekAnswer(const std::string& key) {
   const auto d = parseDateKey(key);
-  return d ? dayOfWeek(daysFromCivil(*d)) : -1;
+  return d ? ok(dayOfWeek(daysFromCivil(*d))) : error(kBadKey);
 }
 
-std::string monthRangeJson(const std::string& key) {
+std::string monthRangeAnswer(const std::string& key) {
   const auto d = parseDateKey(key);
-  if (!d) return {};
+  if (!d) return error(kBadKey);
   const auto [first, last] = monthRange(*d);
-  return Json::array({first, last}).dump();
+  return ok(Json::array({first, last}));
 }
 
-std::string lastDayOfMonthKey(const std::string& monthKey) {
+std::string lastDayOfMonthAnswer(const std::string& monthKey) {
   const auto m = parseMonthKey(monthKey);
-  return m ? toDateKey(lastDayOfMonth(m->year, m->month)) : std::string();
+  return m ? ok(toDateKey(lastDayOfMonth(m->year, m->month))) : error(kBadMonth);
 }
 
-std::string nthWeekdayKey(int year, int month, int n, int isoWeekday) {
+// null when the month has no such weekday (a fifth Monday); an error for numbers out of range.
+std::string nthWeekdayAnswer(int year, int month, int n, int isoWeekday) {
+  if (month < 1 || month > 12 || n < 1 || n > 5 || isoWeekday < 1 || isoWeekday > 7)
+    return error("month, week or weekday out of range");
   const auto d = nthWeekdayOfMonth(year, month, n, isoWeekday);
-  return d ? toDateKey(*d) : std::string();
+  return ok(d ? Json(toDateKey(*d)) : Json(nullptr));
 }
 
 // hiddenMask: bit d set hides day-of-week d (0 = Sunday).
-std::string gridDaysJson(const std::string& monthKey, int weeks, int hiddenMask,
-                         const std::string& todayKey) {
+std::string gridDaysAnswer(const std::string& monthKey, int weeks, int hiddenMask,
+                           const std::string& todayKey) {
   const auto m = parseMonthKey(monthKey);
   const auto today = parseDateKey(todayKey);
-  if (!m || !today || weeks < 0 || weeks > 520) return {};
+  if (!m) return error(kBadMonth);
+  if (!today) return error(kBadKey);
+  if (weeks < 0 || weeks > 520) return error("weeks out of range");
   Json keys = Json::array();
   for (const auto d :
        gridDays(*m, weeks, static_cast<WeekdaySet>(hiddenMask) & 0x7f, daysFromCivil(*today)))
     keys.push_back(toDateKey(d));
-  return keys.dump();
+  return ok(keys);
 }
 
-std::string weekViewStartKey(const std::string& monthKey, const std::string& todayKey) {
+std::string weekViewStartAnswer(const std::string& monthKey, const std::string& todayKey) {
   const auto m = parseMonthKey(monthKey);
   const auto today = parseDateKey(todayKey);
-  if (!m || !today) return {};
-  return toDateKey(weekViewStart(*m, daysFromCivil(*today)));
+  if (!m) return error(kBadMonth);
+  if (!today) return error(kBadKey);
+  return ok(toDateKey(weekViewStart(*m, daysFromCivil(*today))));
 }
 
-std::string nextOccurrenceText(const std::string& from, const std::string& rule) {
+// null when the rule gives no next occurrence.
+std::string nextOccurrenceAnswer(const std::string& from, const std::string& rule) {
   const auto t = parseDateTime(from);
-  if (!t) return {};
+  if (!t) return error("not a date-time");
   const auto next = nextOccurrence(*t, rule);
-  return next ? formatDateTime(*next) : std::string();
+  return ok(next ? Json(formatDateTime(*next)) : Json(nullptr));
 }
 
-std::string parseCustomRuleJson(const std::string& rule) {
+// null for a rule that is no custom rule.
+std::string parseCustomRuleAnswer(const std::string& rule) {
   const auto r = parseCustomRule(rule);
-  if (!r) return {};
+  if (!r) return ok(nullptr);
   switch (r->kind) {
     case RecurrenceRule::Kind::MonthlyLast:
-      return Json{{"kind", "monthly_last"}}.dump();
+      return ok(Json{{"kind", "monthly_last"}});
     case RecurrenceRule::Kind::EveryNDays:
-      return Json{{"kind", "every_n_days"}, {"n", r->n}}.dump();
+      return ok(Json{{"kind", "every_n_days"}, {"n", r->n}});
     case RecurrenceRule::Kind::YearlyNthWeek:
-      return Json{{"kind", "yearly_nth_week"},
-                  {"month", r->month},
-                  {"week", r->week},
-                  {"weekday", r->weekday}}
-          .dump();
+      return ok(Json{{"kind", "yearly_nth_week"},
+                     {"month", r->month},
+                     {"week", r->week},
+                     {"weekday", r->weekday}});
   }
-  return {};
+  return ok(nullptr);
 }
 
 // kind: "monthly_last", "every_n_days" (a = n) or "yearly_nth_week" (a, b, c = month, week,
-// weekday); values are clamped into their ranges. "" for an unknown kind.
-std::string customRuleTextOf(const std::string& kind, int a, int b, int c) {
+// weekday); values are clamped into their ranges.
+std::string customRuleTextAnswer(const std::string& kind, int a, int b, int c) {
   RecurrenceRule r;
   if (kind == "monthly_last") {
     r.kind = RecurrenceRule::Kind::MonthlyLast;
@@ -142,9 +162,19 @@ std::string customRuleTextOf(const std::string& kind, int a, int b, int c) {
     r.week = b;
     r.weekday = c;
   } else {
-    return {};
+    return error("not a custom rule kind");
   }
-  return customRuleText(r);
+  return ok(customRuleText(r));
+}
+
+// For a list of records with `recurrence`, `count`, `fired_count` and `finished`, the repeat text
+// of each, in order.
+std::string repeatTextsAnswer(const std::string& recordsJson) {
+  const auto list = nlohmann::ordered_json::parse(recordsJson, nullptr, false);
+  if (!list.is_array()) return error("not a list");
+  Json texts = Json::array();
+  for (const auto& record : list) texts.push_back(repeatTextOf(record));
+  return ok(texts);
 }
 
 }  // namespace
@@ -152,27 +182,29 @@ std::string customRuleTextOf(const std::string& kind, int a, int b, int c) {
 EMSCRIPTEN_BINDINGS(tessaly_dates) {
   using emscripten::function;
   function("coreVersion", &coreVersion);
-  function("dateKey", &dateKeyOrEmpty);
-  function("parseDateKey", &parseDateKeyJson);
-  function("dayDiff", &dayDiffOrNaN);
-  function("addDays", &addDaysOrEmpty);
-  function("addMonths", &addMonthsOrEmpty);
-  function("addYears", &addYearsOrEmpty);
+  function("dateKey", &dateKeyAnswer);
+  function("splitDateKey", &splitDateKeyAnswer);
+  function("parseDateKey", &parseDateKeyAnswer);
+  function("dayDiff", &dayDiffAnswer);
+  function("addDays", &addDaysAnswer);
+  function("addMonths", &addMonthsAnswer);
+  function("addYears", &addYearsAnswer);
   function(
       "isValidDateKey", +[](const std::string& key) { return isValidDateKey(key); });
-  function("dayOfWeek", &dayOfWeekOrMinusOne);
+  function("dayOfWeek", &dayOfWeekAnswer);
   function(
       "isLeapYear", +[](int year) { return isLeapYear(year); });
-  function("monthRange", &monthRangeJson);
-  function("lastDayOfMonth", &lastDayOfMonthKey);
-  function("nthWeekdayOfMonth", &nthWeekdayKey);
-  function("gridDays", &gridDaysJson);
-  function("weekViewStart", &weekViewStartKey);
-  function("nextOccurrence", &nextOccurrenceText);
-  function("parseCustomRule", &parseCustomRuleJson);
+  function("monthRange", &monthRangeAnswer);
+  function("lastDayOfMonth", &lastDayOfMonthAnswer);
+  function("nthWeekdayOfMonth", &nthWeekdayAnswer);
+  function("gridDays", &gridDaysAnswer);
+  function("weekViewStart", &weekViewStartAnswer);
+  function("nextOccurrence", &nextOccurrenceAnswer);
+  function("parseCustomRule", &parseCustomRuleAnswer);
   function(
       "isCustomRule", +[](const std::string& rule) { return isCustomRule(rule); });
-  function("customRuleText", &customRuleTextOf);
+  function("customRuleText", &customRuleTextAnswer);
   function(
       "recurrenceLabel", +[](const std::string& rule) { return recurrenceLabel(rule); });
+  function("repeatTexts", &repeatTextsAnswer);
 }

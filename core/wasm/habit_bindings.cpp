@@ -1,7 +1,6 @@
 // The WebAssembly boundary for habit check-ins: the habit panel, the calendar's day counts and a
 // day's check-in chips each in one call over the whole habit list (JSON text), and the weekly
-// target a create or an update saves. Malformed input gives an empty text, which
-// web/src/core/habits.ts turns into an error.
+// target a create or an update saves. Answers follow core/wasm/result.h.
 
 #include <emscripten/bind.h>
 
@@ -10,25 +9,36 @@
 #include <string>
 
 #include "modules/habits.h"
+#include "wasm/result.h"
+
+namespace {
+
+using tessaly::wasm::okJsonOr;
+namespace modules = tessaly::modules;
+
+constexpr const char* kRefused = "not a habit list and date key";
+
+}  // namespace
 
 EMSCRIPTEN_BINDINGS(tessaly_habits) {
   using emscripten::function;
   function(
       "habitBoard", +[](const std::string& habitsJson, const std::string& today) {
-        return tessaly::modules::habitBoardJson(habitsJson, today).value_or("");
+        return okJsonOr(modules::habitBoardJson(habitsJson, today), kRefused);
       });
   function(
       "habitDayCounts", +[](const std::string& habitsJson, const std::string& datesJson) {
-        return tessaly::modules::habitDayCountsJson(habitsJson, datesJson).value_or("");
+        return okJsonOr(modules::habitDayCountsJson(habitsJson, datesJson),
+                        "not a habit list and a list of date keys");
       });
   function(
       "habitDay", +[](const std::string& habitsJson, const std::string& date) {
-        return tessaly::modules::habitDayJson(habitsJson, date).value_or("");
+        return okJsonOr(modules::habitDayJson(habitsJson, date), kRefused);
       });
-  // A target that was not given crosses as NaN.
+  // Every schedule and number has a target. A target that was not given goes in as NaN.
   function(
       "habitWeeklyTarget", +[](const std::string& schedule, double given, double fallback) {
-        return tessaly::modules::weeklyTargetFor(
+        return modules::weeklyTargetFor(
             schedule, std::isnan(given) ? std::nullopt : std::optional(given), fallback);
       });
 }

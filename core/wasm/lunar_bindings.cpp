@@ -1,7 +1,6 @@
-// The WebAssembly boundary for the Chinese calendar. Records cross as JSON text; nothing throws
-// across it: a malformed argument or a day outside the covered years gives an empty text, which
-// web/src/core/lunar.ts turns into null. A month grid is one call (lunarGridCells), never one
-// call per cell.
+// The WebAssembly boundary for the Chinese calendar. Records cross as JSON text; answers follow
+// core/wasm/result.h (a malformed argument or a day outside the covered years is an error). A
+// month grid is one call (lunarGridCells), never one call per cell.
 
 #include <emscripten/bind.h>
 
@@ -13,11 +12,23 @@
 #include "calendar/day_info.h"
 #include "calendar/holidays.h"
 #include "calendar/lunar.h"
+#include "wasm/result.h"
 
 namespace {
 
 using namespace tessaly::calendar;
 using Json = nlohmann::ordered_json;
+using tessaly::wasm::error;
+using tessaly::wasm::ok;
+using tessaly::wasm::okJson;
+
+constexpr const char* kNoDay = "not a date key of the covered years";
+constexpr const char* kNoInfo = "not a day's information";
+
+// The core's calendar functions give an empty text for what they cannot answer.
+std::string okOrError(const std::string& jsonText, const char* why) {
+  return jsonText.empty() ? error(why) : okJson(jsonText);
+}
 
 std::optional<CivilDate> validDate(const std::string& key) {
   if (!isValidDateKey(key)) return std::nullopt;
@@ -27,36 +38,40 @@ std::optional<CivilDate> validDate(const std::string& key) {
 std::string dayLabelJson(const std::string& infoJson, bool fuFirstDayOnly,
                          const std::string& dateKey) {
   const auto info = dayInfoFromJson(infoJson);
-  if (!info) return {};
+  if (!info) return error(kNoInfo);
   const auto label = dayLabel(*info, {fuFirstDayOnly, validDate(dateKey)});
-  return Json{{"text", label.text}, {"kind", label.kind}}.dump();
+  return ok(nlohmann::json{{"text", label.text}, {"kind", label.kind}});
 }
 
 std::string lunarDayTextJson(const std::string& infoJson) {
   const auto info = dayInfoFromJson(infoJson);
-  return info ? lunarDayText(*info) : std::string();
+  return info ? ok(lunarDayText(*info)) : error(kNoInfo);
 }
 
+// null for a day without a mark, also a day of a year the table does not hold.
 std::string holidayMarkJson(const std::string& key) {
+  if (!validDate(key)) return error(kNoDay);
   const auto mark = holidayMark(key);
-  return mark ? Json{{"kind", mark->kind}, {"name", mark->name}}.dump() : std::string();
+  return ok(mark ? nlohmann::json{{"kind", mark->kind}, {"name", mark->name}}
+                 : nlohmann::json(nullptr));
 }
 
 std::string lunarDateJson(const std::string& key) {
   const auto date = validDate(key);
   const auto lunar = date ? lunarDate(*date) : std::nullopt;
-  if (!lunar) return {};
-  return Json{{"year", lunar->year}, {"month", lunar->month}, {"day", lunar->day}}.dump();
+  if (!lunar) return error(kNoDay);
+  return ok(nlohmann::json{{"year", lunar->year}, {"month", lunar->month}, {"day", lunar->day}});
 }
 
 std::string lunarMonthDayTextOrEmpty(const std::string& key) {
   const auto date = validDate(key);
-  return date ? lunarMonthDayText(*date).value_or("") : std::string();
+  const auto text = date ? lunarMonthDayText(*date) : std::nullopt;
+  return text ? ok(*text) : error(kNoDay);
 }
 
 std::string gridCellsFrom(const std::string& firstKey, double count) {
-  if (!std::isfinite(count) || count < 0 || count > 1000) return {};
-  return gridCellsJson(firstKey, static_cast<int>(count));
+  if (!std::isfinite(count) || count < 0 || count > 1000) return error("count out of range");
+  return okOrError(gridCellsJson(firstKey, static_cast<int>(count)), kNoDay);
 }
 
 }  // namespace
@@ -64,13 +79,16 @@ std::string gridCellsFrom(const std::string& firstKey, double count) {
 EMSCRIPTEN_BINDINGS(tessaly_lunar) {
   using emscripten::function;
   function(
-      "lunarDayInfo", +[](const std::string& key) { return dayInfoRecordJson(key); });
+      "lunarDayInfo",
+      +[](const std::string& key) { return okOrError(dayInfoRecordJson(key), kNoDay); });
   function("lunarDayLabel", &dayLabelJson);
   function("lunarDayText", &lunarDayTextJson);
   function("lunarHolidayMark", &holidayMarkJson);
   function("lunarDate", &lunarDateJson);
   function("lunarMonthDayText", &lunarMonthDayTextOrEmpty);
   function(
-      "lunarGridCells", +[](const std::string& keysJson) { return gridCellsJson(keysJson); });
+      "lunarGridCells", +[](const std::string& keysJson) {
+        return okOrError(gridCellsJson(keysJson), "not a list of date keys of the covered years");
+      });
   function("lunarGridCellsFrom", &gridCellsFrom);
 }

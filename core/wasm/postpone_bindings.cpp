@@ -1,7 +1,7 @@
 // The WebAssembly boundary for automatic postponing and the review plan. Tasks cross as JSON text,
-// a whole window's tasks in one call. Nothing throws across it: malformed JSON, a today that is
-// not a real date key or a time that is not a whole number gives an empty text, which
-// web/src/core/postpone.ts turns into null.
+// a whole window's tasks in one call. Answers follow core/wasm/result.h: malformed JSON, a today
+// that is not a real date key or a time that is not a moment (core/store/record_fields.h) is an
+// error.
 
 #include <emscripten/bind.h>
 
@@ -10,33 +10,34 @@
 #include <string>
 
 #include "calendar/date_key.h"
+#include "store/record_fields.h"
 #include "tasks/postpone.h"
+#include "wasm/result.h"
 
 namespace {
 
 using namespace tessaly;
 using tasks::Json;
+using wasm::error;
+using wasm::okOrdered;
+
+constexpr const char* kBadToday = "today is not a date key";
+constexpr const char* kBadNow = "now is not a moment";
 
 std::optional<calendar::CivilDate> validDate(const std::string& key) {
   if (!calendar::isValidDateKey(key)) return std::nullopt;
   return calendar::parseDateKey(key);
 }
 
-// Epoch milliseconds; whole and within a few hundred thousand years of 1970.
 std::optional<std::int64_t> validTime(double now) {
-  if (!std::isfinite(now) || std::trunc(now) != now || std::fabs(now) > 1e16) return std::nullopt;
-  return static_cast<std::int64_t>(now);
-}
-
-std::string dump(const Json& j) {
-  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return store::epochMs(Json(now));
 }
 
 std::string postponeWindowJson(const std::string& todayKey) {
   const auto today = validDate(todayKey);
-  if (!today) return {};
+  if (!today) return error(kBadToday);
   const auto [first, last] = tasks::postponeWindow(*today);
-  return dump(Json::array({first, last}));
+  return okOrdered(Json::array({first, last}));
 }
 
 std::string rollRecurringTaskJson(const std::string& taskJson, const std::string& todayKey,
@@ -44,9 +45,12 @@ std::string rollRecurringTaskJson(const std::string& taskJson, const std::string
   const auto today = validDate(todayKey);
   const auto time = validTime(now);
   const Json task = Json::parse(taskJson, nullptr, false);
-  if (!today || !time || task.is_discarded()) return {};
+  if (!today) return error(kBadToday);
+  if (!time) return error(kBadNow);
+  if (task.is_discarded()) return error("not JSON");
+  // null: the task does not repeat or is finished.
   const auto next = tasks::rollRecurringTask(task, *today, *time);
-  return next ? dump(*next) : std::string();
+  return okOrdered(next ? *next : Json(nullptr));
 }
 
 std::string planAutoPostponeJson(const std::string& tasksJson, bool autoPostpone,
@@ -55,7 +59,9 @@ std::string planAutoPostponeJson(const std::string& tasksJson, bool autoPostpone
   const auto today = validDate(todayKey);
   const auto time = validTime(now);
   const Json list = Json::parse(tasksJson, nullptr, false);
-  if (!today || !time || !list.is_array()) return {};
+  if (!today) return error(kBadToday);
+  if (!time) return error(kBadNow);
+  if (!list.is_array()) return error("not a list");
   const auto plan = tasks::planAutoPostpone(list, autoPostpone, *today, *time, lastRun);
   Json writes = Json::array();
   for (const auto& w : plan.writes) {
@@ -64,21 +70,21 @@ std::string planAutoPostponeJson(const std::string& tasksJson, bool autoPostpone
              {"index", w.index},
              {"task", w.task}});
   }
-  return dump(Json{{"alreadyRan", plan.alreadyRan},
-                   {"writes", std::move(writes)},
-                   {"runDate", plan.runDate.empty() ? Json(nullptr) : Json(plan.runDate)}});
+  return okOrdered(Json{{"alreadyRan", plan.alreadyRan},
+                        {"writes", std::move(writes)},
+                        {"runDate", plan.runDate.empty() ? Json(nullptr) : Json(plan.runDate)}});
 }
 
 std::string reviewPlanJson(const std::string& name, const std::string& firstDate,
                            const std::string& todayKey) {
   const auto today = validDate(todayKey);
-  if (!today) return {};
+  if (!today) return error(kBadToday);
   Json steps = Json::array();
   for (const auto& s : tasks::reviewPlan(name, firstDate, *today)) {
     steps.push_back(
         Json{{"step", s.step}, {"offset", s.offset}, {"date", s.date}, {"content", s.content}});
   }
-  return dump(steps);
+  return okOrdered(steps);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The WebAssembly boundary for reminder schedules. Records, ledgers and results cross as JSON
-// text; malformed input gives an empty text, which web/src/core/reminders.ts turns into an error.
+// text; answers follow core/wasm/result.h.
 // The page's time zone comes in as two functions over the core's date-time text
 // ("YYYY-MM-DD HH:MM:SS.mmm"): epoch milliseconds to the local time JavaScript's Date shows, and
 // back, so repeats land where the page's own clock would put them.
@@ -13,11 +13,16 @@
 
 #include "calendar/date_math.h"
 #include "countdowns/reminder_schedule.h"
+#include "store/record_fields.h"
+#include "wasm/result.h"
 
 namespace {
 
 using emscripten::val;
 using namespace tessaly;
+using wasm::error;
+using wasm::okJson;
+using wasm::okJsonOr;
 
 countdowns::LocalClock clockOf(val toLocal, val fromLocal) {
   countdowns::LocalClock clock;
@@ -35,19 +40,20 @@ countdowns::LocalClock clockOf(val toLocal, val fromLocal) {
 }
 
 std::string poll(const std::string& input, val toLocal, val fromLocal) {
-  return countdowns::pollRemindersJson(input, clockOf(toLocal, fromLocal)).value_or("");
+  return okJsonOr(countdowns::pollRemindersJson(input, clockOf(toLocal, fromLocal)),
+                  "not a poll of a reminder list at a moment");
 }
 
 std::string entries(const std::string& reminders, double now, val toLocal, val fromLocal) {
-  if (!std::isfinite(now)) return {};
-  return countdowns::reminderEntriesJson(reminders, static_cast<std::int64_t>(now),
-                                         clockOf(toLocal, fromLocal))
-      .value_or("");
+  const auto moment = store::epochMs(countdowns::Json(now));
+  if (!moment) return error("now is not a moment");
+  return okJsonOr(countdowns::reminderEntriesJson(reminders, *moment, clockOf(toLocal, fromLocal)),
+                  "not a list");
 }
 
 std::string advanceDays(const std::string& valueJson) {
   const auto value = countdowns::Json::parse(valueJson, nullptr, /*allow_exceptions=*/false);
-  return countdowns::Json(countdowns::advanceDaysOf(value)).dump();
+  return okJson(countdowns::Json(countdowns::advanceDaysOf(value)).dump());
 }
 
 }  // namespace
@@ -57,10 +63,10 @@ EMSCRIPTEN_BINDINGS(tessaly_reminders) {
   emscripten::function("reminderEntries", &entries);
   emscripten::function(
       "readReminderLedger",
-      +[](const std::string& text) { return countdowns::readLedger(text).dump(); });
+      +[](const std::string& text) { return okJson(wasm::dumped(countdowns::readLedger(text))); });
   emscripten::function("reminderAdvanceDays", &advanceDays);
   emscripten::function(
       "reminderRowTexts", +[](const std::string& reminders) {
-        return countdowns::reminderRowTextsJson(reminders).value_or("");
+        return okJsonOr(countdowns::reminderRowTextsJson(reminders), "not a list of records");
       });
 }

@@ -1,23 +1,22 @@
 // The WebAssembly boundary for the class timetable. Each screen asks once: the page's whole week
 // table, a whole grid's days, one clash check per save. Lists and records cross as JSON text;
-// nothing throws across the boundary: malformed input gives an empty text (or NaN for a week
-// number), which web/src/core/timetable.ts turns into an error or null.
+// answers follow core/wasm/result.h.
 
 #include <emscripten/bind.h>
 
 #include <cmath>
-#include <limits>
 #include <string>
 
 #include "modules/timetable.h"
+#include "wasm/result.h"
 
 namespace {
 
 using namespace tessaly::modules;
-
-double orNaN(std::optional<int> value) {
-  return value ? *value : std::numeric_limits<double>::quiet_NaN();
-}
+using tessaly::wasm::error;
+using tessaly::wasm::ok;
+using tessaly::wasm::okJson;
+using tessaly::wasm::okJsonOr;
 
 std::optional<int> weekOf(double week) {
   if (!std::isfinite(week)) return std::nullopt;
@@ -30,7 +29,8 @@ EMSCRIPTEN_BINDINGS(tessaly_timetable) {
   using emscripten::function;
   function(
       "timetableWeekNumber", +[](const std::string& termStart, const std::string& date) {
-        return orNaN(weekNumber(termStart, date));
+        const auto week = weekNumber(termStart, date);
+        return week ? ok(*week) : error("not a term start and a date key");
       });
   // `week` NaN stands for no week number; `pattern` is the record's text (any other reads "all").
   function(
@@ -41,26 +41,31 @@ EMSCRIPTEN_BINDINGS(tessaly_timetable) {
       "timetablePatternsOverlap", +[](const std::string& a, const std::string& b) {
         return patternsOverlap(weekPatternOf(Json(a)), weekPatternOf(Json(b)));
       });
+  // Any text is a template that passes the check or is not.
   function(
       "timetableValidPeriods",
       +[](const std::string& periods) { return validPeriodsJson(periods).value_or(false); });
   function(
-      "timetablePeriods", +[](const std::string& config) { return periodsJson(config); });
+      "timetablePeriods", +[](const std::string& config) { return okJson(periodsJson(config)); });
   function(
-      "timetableTermWeeks",
-      +[](const std::string& text) { return orNaN(termWeeksFromInput(text)); });
+      "timetableTermWeeks", +[](const std::string& text) {
+        const auto weeks = termWeeksFromInput(text);
+        return weeks ? ok(*weeks) : error("not a number of weeks from 1 to 60");
+      });
   function(
       "timetableDays",
       +[](const std::string& dates, const std::string& courses, const std::string& config) {
-        return coursesOnDaysJson(dates, courses, config).value_or("");
+        return okJsonOr(coursesOnDaysJson(dates, courses, config),
+                        "not a list of date keys, a course list and a configuration");
       });
   function(
       "timetableWeek",
       +[](const std::string& courses, const std::string& config, const std::string& today) {
-        return weekTableJson(courses, config, today).value_or("");
+        return okJsonOr(weekTableJson(courses, config, today),
+                        "not a course list, a configuration and a date key");
       });
   function(
       "timetableClashes", +[](const std::string& courses, const std::string& candidate) {
-        return clashesJson(courses, candidate).value_or("");
+        return okJsonOr(clashesJson(courses, candidate), "not a course list and a course");
       });
 }

@@ -13,6 +13,10 @@
 
 extern char** environ;
 
+namespace tessaly::test_paths {
+extern const char* const kToolProgram;
+}
+
 namespace {
 
 struct ToolRun {
@@ -40,13 +44,14 @@ ToolRun runTool(const std::vector<std::string>& args) {
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addclose(&actions, err[0]);
-  std::vector<std::string> words{TESSALY_TOOL};
+  std::vector<std::string> words{tessaly::test_paths::kToolProgram};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, TESSALY_TOOL, &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      posix_spawn(&pid, tessaly::test_paths::kToolProgram, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   close(err[1]);

@@ -2,7 +2,7 @@
 // what the day suits and should avoid, and its clash. The user steps through days or types a
 // date; a typed date that does not exist (2月30日) leaves the shown day as it is.
 import { useId, useState } from 'react';
-import { addDays, dayInfo, dayLabel, isValidDateKey, type DayInfo } from '../core';
+import { addDays, dateKey, dayInfo, dayLabel, splitDateKey, type DayInfo } from '../core';
 import { Modal } from '../shell/ui';
 
 export interface AlmanacPanelProps {
@@ -15,11 +15,9 @@ const FIELD_DIGITS = { y: 4, m: 2, d: 2 } as const;
 type Field = keyof typeof FIELD_DIGITS;
 
 function fieldsOf(key: string): Record<Field, string> {
-  return {
-    y: String(Number(key.slice(0, 4))),
-    m: String(Number(key.slice(5, 7))),
-    d: String(Number(key.slice(8))),
-  };
+  const day = splitDateKey(key);
+  if (!day) return { y: '', m: '', d: '' };
+  return { y: String(day.year), m: String(day.month), d: String(day.day) };
 }
 
 /** The date the three fields name, or null while they do not name a real day of 1900–2100. */
@@ -27,8 +25,7 @@ export function typedDate(f: Record<Field, string>): string | null {
   if (!f.y || !f.m || !f.d) return null;
   const [y, m, d] = [Number(f.y), Number(f.m), Number(f.d)];
   if (y < 1900 || y > 2100 || m < 1 || m > 12 || d < 1 || d > 31) return null;
-  const key = `${String(y).padStart(4, '0')}-${String(m).padStart(2, '0')}-${String(d).padStart(2, '0')}`;
-  return isValidDateKey(key) ? key : null;
+  return dateKey(y, m, d);
 }
 
 /** The names of the day other than its label: festivals, commemoration, solar term, fu. */

@@ -1,6 +1,7 @@
 // The month picker of the calendar header: a year row and the twelve months. It reports the
 // first day of the chosen month.
 import { useEffect, useRef, useState } from 'react';
+import { dateKey, splitDateKey } from '../core';
 import { Panel } from '../shell/ui';
 
 export interface MonthPickerProps {
@@ -29,13 +30,16 @@ export const MONTH_NAMES = [
 // A date key holds a four-digit year, so the buttons stop at its ends.
 const clampYear = (y: number) => Math.min(9999, Math.max(1, y));
 
+/** The key of a month's first day; "" for a month that is none (the buttons offer none). */
 export function firstDayOf(year: number, month: number): string {
-  return `${String(year).padStart(4, '0')}-${String(month).padStart(2, '0')}-01`;
+  return dateKey(year, month, 1) ?? '';
 }
 
 export function MonthPicker({ anchor, today, narrow, onPick }: MonthPickerProps) {
-  const anchorYear = Number(anchor.slice(0, 4));
-  const anchorMonth = Number(anchor.slice(5, 7));
+  const anchorDay = splitDateKey(anchor);
+  const anchorYear = anchorDay?.year ?? Number.NaN;
+  const anchorMonth = anchorDay?.month ?? Number.NaN;
+  const todayDay = splitDateKey(today);
   const [open, setOpen] = useState(false);
   const [year, setYear] = useState(anchorYear);
   const [yearText, setYearText] = useState(String(anchorYear));
@@ -116,7 +120,11 @@ export function MonthPicker({ anchor, today, narrow, onPick }: MonthPickerProps)
           );
         })}
       </div>
-      <button type="button" className="cal-button" onClick={() => pick(`${today.slice(0, 7)}-01`)}>
+      <button
+        type="button"
+        className="cal-button"
+        onClick={() => todayDay && pick(firstDayOf(todayDay.year, todayDay.month))}
+      >
         回到今天
       </button>
     </div>

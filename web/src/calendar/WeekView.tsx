@@ -2,7 +2,7 @@
 // here), each with its header and the day's tasks in task order. Each column watches only its
 // own day's list.
 import { memo, useMemo } from 'react';
-import { addDays, gridCells, sortTasks, type GridCell } from '../core';
+import { addDays, gridCells, sortTasks, splitDateKey, type GridCell } from '../core';
 import { useTaskStore } from '../tasks/taskStore';
 import { HolidayBadge, TaskLineBody } from './dayMarks';
 import { taskTooltip } from './taskLines';
@@ -61,6 +61,7 @@ const WeekColumn = memo(function WeekColumn({
   const dayTasks = useTaskStore((s) => s.tasksByDate[date]);
   const sorted = useMemo(() => sortTasks(visibleTasks(dayTasks)), [dayTasks]);
   const holiday = showHolidays ? (cell?.holiday ?? null) : null;
+  const day = splitDateKey(date);
   // Countdown days (above the tasks) and, with reminders on, the day's reminders (below them)
   // join the body here; "—" stands only when the column has nothing at all.
   const empty = sorted.length === 0;
@@ -73,7 +74,7 @@ const WeekColumn = memo(function WeekColumn({
     >
       <header className="cal-week__head">
         <span className="cal-week__weekday">{weekday}</span>
-        <span className="cal-week__date">{`${Number(date.slice(5, 7))}/${Number(date.slice(8))}`}</span>
+        <span className="cal-week__date">{day ? `${day.month}/${day.day}` : date}</span>
         {holiday && <HolidayBadge mark={holiday} />}
       </header>
       <ul className="cal-week__body">

@@ -2,7 +2,7 @@
 // of tasks completed that day. It reads all tasks once when opened and does not follow later
 // changes until it is opened again.
 import { useEffect, useMemo, useState } from 'react';
-import { gridDays } from '../core';
+import { gridDays, monthKey } from '../core';
 import type { Task } from '../store';
 import { taskContext } from '../tasks/taskStore';
 import { shadeLevel } from './taskLines';
@@ -46,7 +46,7 @@ export function YearView({ year, today, onPickMonth }: YearViewProps) {
   const months = useMemo(
     () =>
       Array.from({ length: 12 }, (_, i) => {
-        const key = `${String(year).padStart(4, '0')}-${String(i + 1).padStart(2, '0')}`;
+        const key = monthKey(year, i + 1) ?? '';
         // Weeks from the Monday on or before the 1st to the week of the month's last day.
         const days = gridDays(key, 0, [], today);
         let last = days.length;

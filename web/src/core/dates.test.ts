@@ -6,13 +6,16 @@ import {
   addMonths,
   addYears,
   coreVersion,
+  dateKey,
   dayDiff,
   dayOfWeek,
   gridDays,
   isValidDateKey,
+  monthKey,
   monthRange,
   nthWeekdayOfMonth,
   parseDateKey,
+  splitDateKey,
   toDateKey,
   toMonthKey,
   weekViewStart,
@@ -24,6 +27,8 @@ interface DateKeyTable {
   addDays: { key: string; n: number; want: string | null }[];
   isValidDateKey: { key: string; want: boolean }[];
   dayOfWeek: { key: string; want: number }[];
+  dateKey: { year: number; month: number; day: number; want: string | null }[];
+  splitDateKey: { key: string; want: { year: number; month: number; day: number } | null }[];
 }
 
 interface CalendarTable {
@@ -66,6 +71,28 @@ describe('date keys', () => {
   });
   it.each(keys.dayOfWeek)('dayOfWeek($key) = $want', ({ key, want }) => {
     expect(dayOfWeek(key)).toBe(want);
+  });
+  it.each(keys.dateKey)('dateKey($year, $month, $day) = $want', ({ year, month, day, want }) => {
+    expect(dateKey(year, month, day)).toBe(want);
+    if (want !== null) expect(splitDateKey(want)).toEqual({ year, month, day });
+  });
+  it.each(keys.splitDateKey)('splitDateKey("$key")', ({ key, want }) => {
+    expect(splitDateKey(key)).toEqual(want);
+  });
+  it('builds no key from numbers the boundary cannot carry', () => {
+    for (const [y, m, d] of [
+      [2025.5, 1, 1],
+      [2025, Number.NaN, 1],
+      [2025, 1, Number.POSITIVE_INFINITY],
+      [2 ** 32 + 2025, 1, 1],
+    ] as const) {
+      expect(dateKey(y, m, d)).toBeNull();
+    }
+  });
+  it('names months by the prefix of their first day', () => {
+    expect(monthKey(2025, 3)).toBe('2025-03');
+    expect(monthKey(7, 12)).toBe('0007-12');
+    expect(monthKey(2025, 13)).toBeNull();
   });
 });
 

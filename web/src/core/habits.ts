@@ -1,6 +1,7 @@
 // Habit check-ins: streaks, week counts, the four-week grid and the weekly target rule. Only the
 // fields the rules read cross the boundary, and each screen asks in one call for the whole list.
 import { wasm } from './module';
+import { answerOrThrow } from './result';
 
 /** The fields of a habit the rules read. */
 export interface HabitRuleFields {
@@ -51,14 +52,9 @@ function ruleFields(habits: readonly HabitRuleFields[]): string {
   );
 }
 
-function answer<T>(text: string, what: string): T {
-  if (!text) throw new Error(`the core refused ${what}`);
-  return JSON.parse(text) as T;
-}
-
 /** Streaks, this week and the grid of every habit, for the panel built on `today`. */
 export function habitBoard(habits: readonly HabitRuleFields[], today: string): HabitBoard {
-  const board = answer<{ days: string[]; habits: HabitStats[] }>(
+  const board = answerOrThrow<{ days: string[]; habits: HabitStats[] }>(
     wasm().habitBoard(ruleFields(habits), today),
     'a habit list or day',
   );
@@ -71,7 +67,10 @@ export function habitDayCounts(
   dates: readonly string[],
 ): HabitDayCount[] {
   if (dates.length === 0) return [];
-  return answer(wasm().habitDayCounts(ruleFields(habits), JSON.stringify(dates)), 'a day list');
+  return answerOrThrow(
+    wasm().habitDayCounts(ruleFields(habits), JSON.stringify(dates)),
+    'a day list',
+  );
 }
 
 /** The active habits, in the order given, each with whether it is done on the date. */
@@ -79,7 +78,7 @@ export function habitsOnDay<T extends HabitRuleFields>(
   habits: readonly T[],
   date: string,
 ): { habit: T; done: boolean }[] {
-  const marks = answer<{ index: number; done: boolean }[]>(
+  const marks = answerOrThrow<{ index: number; done: boolean }[]>(
     wasm().habitDay(ruleFields(habits), date),
     'a habit list or day',
   );

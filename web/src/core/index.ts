@@ -1,5 +1,6 @@
 // The typed facade of the C++ core; see module.ts.
 export { initCore, isCoreReady } from './module';
+export { CoreRefusal } from './result';
 export * from './dates';
 export * from './recurrence';
 export * from './lunar';

@@ -1,7 +1,8 @@
 // The Chinese calendar: day information, the one label of a calendar cell, the lunar day text,
 // holiday marks, the lunar date helpers of countdown days, and a whole grid's cells in one call.
-// The core's error value (an empty text) becomes null here.
+// A key the core refuses (malformed, or of a year the calendar does not cover) gives null.
 import { wasm } from './module';
+import { answerOrNull } from './result';
 
 /** The Chinese-calendar facts of one Gregorian day. */
 export interface DayInfo {
@@ -70,13 +71,9 @@ const dayInfoFields: readonly (keyof DayInfo)[] = [
   'chong',
 ];
 
-function parseOrNull<T>(text: string): T | null {
-  return text ? (JSON.parse(text) as T) : null;
-}
-
 /** The DayInfo of a date key; null for a malformed key or a year the calendar does not cover. */
 export function dayInfo(key: string): DayInfo | null {
-  const record = parseOrNull<Record<string, unknown>>(wasm().lunarDayInfo(key));
+  const record = answerOrNull<Record<string, unknown>>(wasm().lunarDayInfo(key));
   if (!record) return null;
   const info: Record<string, unknown> = {};
   for (const field of dayInfoFields) info[field] = record[field];
@@ -89,20 +86,20 @@ export function dayLabel(info: DayInfo, options: DayLabelOptions = {}): DayLabel
     options.fuFirstDayOnly ?? false,
     options.date ?? '',
   );
-  return parseOrNull<DayLabel>(text) ?? { text: '', kind: '' };
+  return answerOrNull<DayLabel>(text) ?? { text: '', kind: '' };
 }
 
 /** The lunar day name, or on the first day of a month the month name with 月 (正月, 闰六月). */
 export function lunarDayText(info: DayInfo): string {
-  return wasm().lunarDayText(JSON.stringify(info));
+  return answerOrNull<string>(wasm().lunarDayText(JSON.stringify(info))) ?? '';
 }
 
 export function holidayMark(key: string): HolidayMark | null {
-  return parseOrNull<HolidayMark>(wasm().lunarHolidayMark(key));
+  return answerOrNull<HolidayMark>(wasm().lunarHolidayMark(key));
 }
 
 export function lunarDate(key: string): LunarDate | null {
-  return parseOrNull<LunarDate>(wasm().lunarDate(key));
+  return answerOrNull<LunarDate>(wasm().lunarDate(key));
 }
 
 export function lunarYear(key: string): number | null {
@@ -111,15 +108,15 @@ export function lunarYear(key: string): number | null {
 
 /** 正月初一, 闰六月十五: the lunar month name, 月, the lunar day name. */
 export function lunarMonthDayText(key: string): string | null {
-  return wasm().lunarMonthDayText(key) || null;
+  return answerOrNull<string>(wasm().lunarMonthDayText(key));
 }
 
 /** Every cell of a grid in one call; null when a key is malformed or out of range. */
 export function gridCells(keys: readonly string[]): GridCell[] | null {
-  return parseOrNull<GridCell[]>(wasm().lunarGridCells(JSON.stringify(keys)));
+  return answerOrNull<GridCell[]>(wasm().lunarGridCells(JSON.stringify(keys)));
 }
 
 /** The cells of `count` consecutive days from `firstKey`. */
 export function gridCellsFrom(firstKey: string, count: number): GridCell[] | null {
-  return parseOrNull<GridCell[]>(wasm().lunarGridCellsFrom(firstKey, count));
+  return answerOrNull<GridCell[]>(wasm().lunarGridCellsFrom(firstKey, count));
 }

@@ -153,6 +153,6 @@ describe('push answer plan in the wasm build', () => {
   it('reports input the core cannot read', () => {
     expect(() =>
       planPushAnswer([{ kind: 'tasks' as RecordKind, record: {}, base: null }], {}, 1),
-    ).toThrow(/could not read/);
+    ).toThrow(/refused planPushAnswer: a batch row without a record kind/);
   });
 });

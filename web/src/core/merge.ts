@@ -2,6 +2,7 @@
 // conflict resolved with "mine" sends. The rules live in the core (core/sync/merge.h and
 // core/sync/push_plan.h); one call covers a whole push answer.
 import { wasm } from './module';
+import { answerOrThrow } from './result';
 
 export type RecordKind = 'task' | 'anniversary' | 'reminder' | 'note' | 'class' | 'habit' | 'focus';
 
@@ -53,11 +54,6 @@ export interface PushStep {
 /** The seven record arrays of a push answer, by their wire names. */
 export type PushAnswer = Partial<Record<string, SyncRecord[]>>;
 
-function parsedOrThrow<T>(text: string, what: string): T {
-  if (!text) throw new Error(`${what}: the core could not read its input`);
-  return JSON.parse(text) as T;
-}
-
 /** Three-way merge of one record; `base` null when no common version is known. */
 export function mergeRecords(
   kind: RecordKind,
@@ -65,7 +61,7 @@ export function mergeRecords(
   ours: SyncRecord,
   theirs: SyncRecord,
 ): MergeResult {
-  return parsedOrThrow<MergeResult>(
+  return answerOrThrow<MergeResult>(
     wasm().mergeRecords(kind, JSON.stringify(base), JSON.stringify(ours), JSON.stringify(theirs)),
     'mergeRecords',
   );
@@ -77,7 +73,7 @@ export function planPushAnswer(
   answer: PushAnswer,
   now: number,
 ): PushStep[] {
-  return parsedOrThrow<PushStep[]>(
+  return answerOrThrow<PushStep[]>(
     wasm().planPushAnswer(JSON.stringify(batch), JSON.stringify(answer), now),
     'planPushAnswer',
   );
@@ -85,5 +81,5 @@ export function planPushAnswer(
 
 /** The version to enqueue when the user keeps their own side of a conflict. */
 export function mineVersion(entry: ConflictEntry, now: number): SyncRecord {
-  return parsedOrThrow<SyncRecord>(wasm().mineVersion(JSON.stringify(entry), now), 'mineVersion');
+  return answerOrThrow<SyncRecord>(wasm().mineVersion(JSON.stringify(entry), now), 'mineVersion');
 }

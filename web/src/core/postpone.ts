@@ -2,6 +2,7 @@
 // (core/tasks/postpone.h). Tasks cross whole, so fields this code does not know survive; the
 // caller reads the window's tasks, writes what the plan gives, then records the run's date.
 import { wasm } from './module';
+import { answerOrNull } from './result';
 
 export interface PostponeWrite<T> {
   /** "rolled": a repeating task moved on; "postponed": a one-off task moved to today. */
@@ -40,16 +41,16 @@ interface CorePlan {
 
 /** The first and last date keys of the days a run examines (today − 3 … today − 1). */
 export function postponeWindow(today: string): { first: string; last: string } | null {
-  const json = wasm().postponeWindow(today);
-  if (!json) return null;
-  const [first, last] = JSON.parse(json) as [string, string];
+  const window = answerOrNull<[string, string]>(wasm().postponeWindow(today));
+  if (!window) return null;
+  const [first, last] = window;
   return { first, last };
 }
 
-/** The next version of a repeating task; null when it does not repeat or is finished. */
+/** The next version of a repeating task; null when it does not repeat or is finished, or when
+ * `today` is not a date key or `now` not a moment. */
 export function rollRecurringTask<T extends object>(task: T, today: string, now: number): T | null {
-  const json = wasm().rollRecurringTask(JSON.stringify(task), today, now);
-  return json ? (JSON.parse(json) as T) : null;
+  return answerOrNull<T>(wasm().rollRecurringTask(JSON.stringify(task), today, now));
 }
 
 /**
@@ -60,15 +61,16 @@ export function planAutoPostpone<T extends object>(
   tasks: readonly T[],
   options: PostponeOptions,
 ): PostponePlan<T> | null {
-  const json = wasm().planAutoPostpone(
-    JSON.stringify(tasks),
-    options.autoPostpone,
-    options.today,
-    options.now,
-    options.lastRun ?? '',
+  const plan = answerOrNull<CorePlan>(
+    wasm().planAutoPostpone(
+      JSON.stringify(tasks),
+      options.autoPostpone,
+      options.today,
+      options.now,
+      options.lastRun ?? '',
+    ),
   );
-  if (!json) return null;
-  const plan = JSON.parse(json) as CorePlan;
+  if (!plan) return null;
   return {
     alreadyRan: plan.alreadyRan,
     writes: plan.writes.map((w) => ({
@@ -95,6 +97,5 @@ export interface ReviewStep {
  * Empty for a blank name; null when `today` is not a date key.
  */
 export function reviewPlan(name: string, firstDate: string, today: string): ReviewStep[] | null {
-  const json = wasm().reviewPlan(name, firstDate, today);
-  return json ? (JSON.parse(json) as ReviewStep[]) : null;
+  return answerOrNull<ReviewStep[]>(wasm().reviewPlan(name, firstDate, today));
 }

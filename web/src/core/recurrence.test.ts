@@ -6,7 +6,10 @@ import {
   parseCivilDateTime,
   parseCustomRule,
   recurrenceLabel,
+  repeatText,
+  repeatTexts,
   type RecurrenceRule,
+  type RepeatFields,
 } from './recurrence';
 import { initCoreForTests, loadCases } from './testCases';
 
@@ -14,6 +17,7 @@ interface RecurrenceTable {
   nextOccurrence: { from: string; rule: string; want: string | null }[];
   parseCustomRule: { rule: string; want: RecurrenceRule | null }[];
   recurrenceLabel: { rule: string; want: string }[];
+  repeatText: { about: string; record: RepeatFields; want: string }[];
 }
 
 const table = loadCases<RecurrenceTable>('recurrence_cases.json');
@@ -39,6 +43,14 @@ describe('repeat rules in the wasm build', () => {
   });
   it.each(table.recurrenceLabel)('recurrenceLabel("$rule") = "$want"', ({ rule, want }) => {
     expect(recurrenceLabel(rule)).toBe(want);
+  });
+  it.each(table.repeatText)('repeatText: $about', ({ record, want }) => {
+    expect(repeatText(record)).toBe(want);
+  });
+  it('answers a whole list in order', () => {
+    const records = table.repeatText.map((c) => c.record);
+    expect(repeatTexts(records)).toEqual(table.repeatText.map((c) => c.want));
+    expect(repeatTexts([])).toEqual([]);
   });
 });
 

@@ -2,6 +2,7 @@
 // and their meaning live in the core (core/calendar/recurrence.h).
 import { localDate } from './dates';
 import { wasm } from './module';
+import { answerOrNull, answerOrThrow } from './result';
 
 export type RecurrenceRule =
   | { kind: 'monthly_last' }
@@ -21,7 +22,8 @@ export function civilDateTimeText(d: Date): string {
 /** The first occurrence after `from`, at the same local time of day; null when there is none. */
 export function nextOccurrence(from: Date, rule: string): Date | null {
   if (Number.isNaN(from.getTime())) return null;
-  return parseCivilDateTime(wasm().nextOccurrence(civilDateTimeText(from), rule));
+  const next = answerOrNull<string>(wasm().nextOccurrence(civilDateTimeText(from), rule));
+  return next === null ? null : parseCivilDateTime(next);
 }
 
 /** The local Date of a "YYYY-MM-DD HH:MM:SS.mmm" text; null for any other text. */
@@ -41,8 +43,7 @@ export function parseCivilDateTime(text: string): Date | null {
 }
 
 export function parseCustomRule(rule: string): RecurrenceRule | null {
-  const parsed = wasm().parseCustomRule(rule);
-  return parsed ? (JSON.parse(parsed) as RecurrenceRule) : null;
+  return answerOrNull<RecurrenceRule>(wasm().parseCustomRule(rule));
 }
 
 export function isCustomRule(rule: string): boolean {
@@ -51,17 +52,47 @@ export function isCustomRule(rule: string): boolean {
 
 /** The rule text of a custom rule, values clamped into their ranges. */
 export function customRuleText(rule: RecurrenceRule): string {
-  switch (rule.kind) {
-    case 'monthly_last':
-      return wasm().customRuleText(rule.kind, 0, 0, 0);
-    case 'every_n_days':
-      return wasm().customRuleText(rule.kind, rule.n, 0, 0);
-    case 'yearly_nth_week':
-      return wasm().customRuleText(rule.kind, rule.month, rule.week, rule.weekday);
-  }
+  const [a, b, c] =
+    rule.kind === 'every_n_days'
+      ? [rule.n, 0, 0]
+      : rule.kind === 'yearly_nth_week'
+        ? [rule.month, rule.week, rule.weekday]
+        : [0, 0, 0];
+  return answerOrThrow<string>(wasm().customRuleText(rule.kind, a, b, c), 'a custom rule');
 }
 
 /** "每天", "每 3 天", "每年 6 月第 3 个周日", …; empty for no rule and for unrecognised ones. */
 export function recurrenceLabel(rule: string): string {
   return wasm().recurrenceLabel(rule);
+}
+
+/** The fields of a repeating task or reminder its repeat text reads. */
+export interface RepeatFields {
+  recurrence: unknown;
+  /** A task's remaining occurrences; a reminder's total, of which `fired_count` have rung. null:
+   * unlimited. */
+  count?: unknown;
+  fired_count?: unknown;
+  finished?: unknown;
+}
+
+/**
+ * The repeat text of each item, in one call: "每天 · 剩 3 次", "每周 · 无限", "重复 · 已结束"
+ * (a rule without a label); empty for an item that does not repeat. A reminder's count is
+ * reduced by the occurrences that have rung.
+ */
+export function repeatTexts(items: readonly RepeatFields[]): string[] {
+  if (items.length === 0) return [];
+  const fields = items.map((r) => ({
+    recurrence: r.recurrence,
+    count: r.count,
+    fired_count: r.fired_count,
+    finished: r.finished,
+  }));
+  return answerOrThrow<string[]>(wasm().repeatTexts(JSON.stringify(fields)), 'a repeat list');
+}
+
+/** The repeat text of one item; see repeatTexts. */
+export function repeatText(item: RepeatFields): string {
+  return repeatTexts([item])[0]!;
 }

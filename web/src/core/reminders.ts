@@ -4,6 +4,7 @@
 // time of day that JavaScript's Date shows.
 import { wasm } from './module';
 import { civilDateTimeText, parseCivilDateTime } from './recurrence';
+import { answerOrThrow } from './result';
 
 /** The fields of a reminder record the schedule reads; records cross whole. */
 export interface ReminderFields {
@@ -70,27 +71,21 @@ export interface ReminderRowTexts {
 const toLocal = (ms: number): string => civilDateTimeText(new Date(ms));
 const fromLocal = (civil: string): number => parseCivilDateTime(civil)?.getTime() ?? NaN;
 
-function parsed<T>(text: string, what: string): T {
-  if (!text) throw new Error(`the core refused ${what}`);
-  return JSON.parse(text) as T;
-}
-
 /** One poll of the reminder ringer (see the core's pollReminders). */
 export function pollReminders(input: ReminderPollInput): ReminderPoll {
   const text = wasm().reminderPoll(JSON.stringify(input), toLocal, fromLocal);
-  return parsed<ReminderPoll>(text, 'a reminder poll');
+  return answerOrThrow<ReminderPoll>(text, 'a reminder poll');
 }
 
 /** The fired ledger from its stored text; missing or malformed text gives an empty ledger. */
 export function readFiredLedger(text: string | null): FiredLedger {
-  return JSON.parse(wasm().readReminderLedger(text ?? '')) as FiredLedger;
+  return answerOrThrow<FiredLedger>(wasm().readReminderLedger(text ?? ''), 'a ledger');
 }
 
 /** The `sync_reminders` payload text for a phone host: {"entries": […]}. */
 export function reminderEntriesPayload(reminders: readonly ReminderFields[], now: number): string {
   const text = wasm().reminderEntries(JSON.stringify(reminders), now, toLocal, fromLocal);
-  if (!text) throw new Error('the core refused a reminder list');
-  return text;
+  return JSON.stringify(answerOrThrow<unknown>(text, 'a reminder list'));
 }
 
 /** The planned notifications of the reminders after `now`, for a phone host. */
@@ -110,7 +105,7 @@ export function normaliseAdvanceDays(value: unknown): number[] {
   } catch {
     return [];
   }
-  return JSON.parse(wasm().reminderAdvanceDays(text)) as number[];
+  return answerOrThrow<number[]>(wasm().reminderAdvanceDays(text), 'advance days');
 }
 
 /** The repeat and advance texts of each reminder row, in the order given. */
@@ -121,7 +116,7 @@ export function reminderRowTexts(
   >[],
 ): ReminderRowTexts[] {
   if (reminders.length === 0) return [];
-  return parsed<ReminderRowTexts[]>(
+  return answerOrThrow<ReminderRowTexts[]>(
     wasm().reminderRowTexts(
       JSON.stringify(
         reminders.map((r) => ({

@@ -2,6 +2,7 @@
 // reminder editor). The forms it accepts and their order are documented in
 // core/input/smart_input.h.
 import { wasm } from './module';
+import { answerOrNull } from './result';
 
 export interface SmartInputResult {
   /** Date key of the recognised day, or null. */
@@ -19,8 +20,7 @@ export interface SmartInputResult {
  * Null when `today` is not a real date key.
  */
 export function parseSmartInput(text: string, today: string): SmartInputResult | null {
-  const json = wasm().parseSmartInput(text, today);
-  return json ? (JSON.parse(json) as SmartInputResult) : null;
+  return answerOrNull<SmartInputResult>(wasm().parseSmartInput(text, today));
 }
 
 /** Whether a recognition found a date or a time (and so changes the input). */
@@ -30,6 +30,5 @@ export function recognisedSomething(result: SmartInputResult): boolean {
 
 /** "十二" → 12, "两" → 2, "一五" → 15, "15" → 15; null for anything else. */
 export function parseChineseNumber(text: string): number | null {
-  const n = wasm().parseChineseNumber(text);
-  return Number.isNaN(n) ? null : n;
+  return answerOrNull<number>(wasm().parseChineseNumber(text));
 }

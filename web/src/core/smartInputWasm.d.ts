@@ -5,6 +5,6 @@ import '@tessaly/core-wasm/tessaly-core.js';
 declare module '@tessaly/core-wasm/tessaly-core.js' {
   interface CoreModule {
     parseSmartInput(text: string, today: string): string;
-    parseChineseNumber(text: string): number;
+    parseChineseNumber(text: string): string;
   }
 }

@@ -1,6 +1,7 @@
 // The order of a day's tasks and the tag rules of a new task. Only the ordering fields cross the
 // boundary, and a whole grid's days are ordered in one call.
 import { wasm } from './module';
+import { answerOrNull, answerOrThrow } from './result';
 
 /** The fields of a task that decide its place among the tasks of its day. */
 export interface TaskOrderFields {
@@ -24,9 +25,10 @@ function orderFields(t: TaskOrderFields): TaskOrderFields {
  * medium, low, none, then `sort_order`, then `created_at`. The lists are not changed.
  */
 export function sortTaskLists<T extends TaskOrderFields>(lists: readonly (readonly T[])[]): T[][] {
-  const text = wasm().taskOrder(JSON.stringify(lists.map((list) => list.map(orderFields))));
-  if (!text) throw new Error('the core refused a task list');
-  const orders = JSON.parse(text) as number[][];
+  const orders = answerOrThrow<number[][]>(
+    wasm().taskOrder(JSON.stringify(lists.map((list) => list.map(orderFields)))),
+    'a task list',
+  );
   return lists.map((list, i) => orders[i]!.map((at) => list[at]!));
 }
 
@@ -39,5 +41,5 @@ export function sortTasks<T extends TaskOrderFields>(tasks: readonly T[]): T[] {
 /** Tags of a new task: trimmed, at most 10 characters each, no repeats, at most 5. */
 export function normalizeTags(tags: readonly string[]): string[] {
   const text = wasm().normalizeTags(JSON.stringify(tags.filter((t) => typeof t === 'string')));
-  return text ? (JSON.parse(text) as string[]) : [];
+  return answerOrNull<string[]>(text) ?? [];
 }

@@ -4,6 +4,7 @@
 // objects here. Each screen asks once: the page's week table, a whole grid's days, one clash
 // check per save.
 import { wasm } from './module';
+import { answerOrNull, answerOrThrow } from './result';
 
 /** A row of the period template; times are "HH:MM". */
 export interface PeriodTimes {
@@ -72,15 +73,10 @@ function configJson(config: TermFields | null): string {
   return JSON.stringify({ term_start, term_weeks, periods });
 }
 
-function refused(what: string): Error {
-  return new Error(`the core refused the timetable's ${what}`);
-}
-
 /** Teaching week of a date (week 1 holds the term start; earlier dates 0 or less); null without
  * a valid term start or date. */
 export function weekNumber(termStart: string, date: string): number | null {
-  const week = wasm().timetableWeekNumber(termStart, date);
-  return Number.isNaN(week) ? null : week;
+  return answerOrNull<number>(wasm().timetableWeekNumber(termStart, date));
 }
 
 /** Whether a course of this pattern runs in the week; always when there is no week number. */
@@ -106,7 +102,7 @@ export function validPeriods(periods: readonly PeriodTimes[]): boolean {
 
 /** The template to use: the configuration's own rows, or the default eight when it has none. */
 export function periodTemplate(config: TermFields | null): PeriodTimes[] {
-  return JSON.parse(wasm().timetablePeriods(configJson(config))) as PeriodTimes[];
+  return answerOrThrow<PeriodTimes[]>(wasm().timetablePeriods(configJson(config)), 'a template');
 }
 
 let defaults: readonly PeriodTimes[] | null = null;
@@ -119,8 +115,7 @@ export function defaultPeriods(): PeriodTimes[] {
 
 /** The typed number of weeks: empty or 0 reads as 16; otherwise 1 to 60; null for anything else. */
 export function termWeeksFromInput(text: string): number | null {
-  const weeks = wasm().timetableTermWeeks(text);
-  return Number.isNaN(weeks) ? null : weeks;
+  return answerOrNull<number>(wasm().timetableTermWeeks(text));
 }
 
 /**
@@ -133,9 +128,11 @@ export function coursesOnDays<T extends CourseFields>(
   config: TermFields | null,
 ): T[][] {
   if (courses.length === 0) return dates.map(() => []);
-  const text = wasm().timetableDays(JSON.stringify(dates), courseJson(courses), configJson(config));
-  if (!text) throw refused('days');
-  return (JSON.parse(text) as number[][]).map((day) => day.map((at) => courses[at]!));
+  const days = answerOrThrow<number[][]>(
+    wasm().timetableDays(JSON.stringify(dates), courseJson(courses), configJson(config)),
+    "the timetable's days",
+  );
+  return days.map((day) => day.map((at) => courses[at]!));
 }
 
 interface CoreWeekTable {
@@ -154,9 +151,10 @@ export function weekTable<T extends CourseFields>(
   config: TermFields | null,
   today: string,
 ): WeekTable<T> {
-  const text = wasm().timetableWeek(courseJson(courses), configJson(config), today);
-  if (!text) throw refused('week');
-  const t = JSON.parse(text) as CoreWeekTable;
+  const t = answerOrThrow<CoreWeekTable>(
+    wasm().timetableWeek(courseJson(courses), configJson(config), today),
+    "the timetable's week",
+  );
   const pick = (at: number) => courses[at]!;
   return {
     rows: t.rows,
@@ -174,7 +172,9 @@ export function clashingCourses<T extends CourseFields>(
   courses: readonly T[],
   candidate: CourseFields,
 ): T[] {
-  const text = wasm().timetableClashes(courseJson(courses), courseJson([candidate]).slice(1, -1));
-  if (!text) throw refused('clash check');
-  return (JSON.parse(text) as number[]).map((at) => courses[at]!);
+  const clashes = answerOrThrow<number[]>(
+    wasm().timetableClashes(courseJson(courses), courseJson([candidate]).slice(1, -1)),
+    "the timetable's clash check",
+  );
+  return clashes.map((at) => courses[at]!);
 }

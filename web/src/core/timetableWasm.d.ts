@@ -4,12 +4,12 @@ import '@tessaly/core-wasm/tessaly-core.js';
 
 declare module '@tessaly/core-wasm/tessaly-core.js' {
   interface CoreModule {
-    timetableWeekNumber(termStart: string, date: string): number;
+    timetableWeekNumber(termStart: string, date: string): string;
     timetableVisibleInWeek(pattern: string, week: number, termWeeks: number): boolean;
     timetablePatternsOverlap(a: string, b: string): boolean;
     timetableValidPeriods(periodsJson: string): boolean;
     timetablePeriods(configJson: string): string;
-    timetableTermWeeks(text: string): number;
+    timetableTermWeeks(text: string): string;
     timetableDays(datesJson: string, coursesJson: string, configJson: string): string;
     timetableWeek(coursesJson: string, configJson: string, today: string): string;
     timetableClashes(coursesJson: string, candidateJson: string): string;

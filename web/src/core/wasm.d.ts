@@ -1,6 +1,7 @@
 // The Emscripten module built from core/. Each core/wasm/*_bindings.cpp exports a group of
 // functions; a group's TypeScript declarations may live beside its wrapper and merge into
-// CoreModule.
+// CoreModule. A `string` answer of a function that can refuse its input is the JSON text
+// {"ok": …} or {"error": …}, read by result.ts.
 declare module '@tessaly/core-wasm/tessaly-core.js' {
   export interface CoreModuleOptions {
     wasmBinary?: ArrayBuffer | Uint8Array;
@@ -9,13 +10,14 @@ declare module '@tessaly/core-wasm/tessaly-core.js' {
   export interface CoreModule {
     coreVersion(): string;
     dateKey(year: number, month: number, day: number): string;
+    splitDateKey(key: string): string;
     parseDateKey(key: string): string;
-    dayDiff(a: string, b: string): number;
+    dayDiff(a: string, b: string): string;
     addDays(key: string, n: number): string;
     addMonths(key: string, n: number): string;
     addYears(key: string, n: number): string;
     isValidDateKey(key: string): boolean;
-    dayOfWeek(key: string): number;
+    dayOfWeek(key: string): string;
     isLeapYear(year: number): boolean;
     monthRange(key: string): string;
     lastDayOfMonth(monthKey: string): string;
@@ -27,6 +29,7 @@ declare module '@tessaly/core-wasm/tessaly-core.js' {
     isCustomRule(rule: string): boolean;
     customRuleText(kind: string, a: number, b: number, c: number): string;
     recurrenceLabel(rule: string): string;
+    repeatTexts(recordsJson: string): string;
   }
   const createTessalyCore: (options?: CoreModuleOptions) => Promise<CoreModule>;
   export default createTessalyCore;

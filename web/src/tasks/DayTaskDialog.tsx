@@ -3,7 +3,7 @@
 // time, tags, reminder) are kept from one task to the next so a run of similar tasks needs no
 // re-entry. Every change goes through the task store.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { recurrenceLabel, sortTasks } from '../core';
+import { repeatText, sortTasks, splitDateKey } from '../core';
 import { RulePicker } from '../calendar/RulePicker';
 import { useDisplaySettings } from '../shell/settings';
 import { Panel, useLayout } from '../shell/ui';
@@ -42,9 +42,10 @@ export interface DayTaskDialogProps {
 
 /** A date key and "HH:MM" as local epoch milliseconds, seconds 0. */
 function localTime(date: string, time: string): number {
-  const [y, m, d] = date.split('-').map(Number);
+  const day = splitDateKey(date);
   const [h, mi] = time.split(':').map(Number);
-  return new Date(y!, m! - 1, d!, h!, mi!, 0, 0).getTime();
+  if (!day) return Number.NaN;
+  return new Date(day.year, day.month - 1, day.day, h!, mi!, 0, 0).getTime();
 }
 
 function sameSubtasks(a: readonly Subtask[], b: readonly Subtask[]): boolean {
@@ -57,13 +58,7 @@ function sameTags(a: readonly string[], b: readonly string[]): boolean {
 
 /** "每天 · 剩 3 次", "每周 · 无限", "重复 · 已结束". */
 export function ruleBadge(task: Pick<Task, 'recurrence' | 'count' | 'finished'>): string {
-  const label = recurrenceLabel(task.recurrence) || '重复';
-  const state = task.finished
-    ? '已结束'
-    : task.count === null
-      ? '无限'
-      : `剩 ${Math.max(0, task.count)} 次`;
-  return `${label} · ${state}`;
+  return repeatText(task);
 }
 
 function PriorityChoices({
