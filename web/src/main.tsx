@@ -1,10 +1,12 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { coreVersion, initCore } from './core';
-import { Root } from './shell/Root';
+import { FEATURES } from './features';
+import { connectFeatures, Root } from './shell/Root';
 import './shell/theme.css';
 
 const root = createRoot(document.getElementById('root')!);
+connectFeatures(FEATURES);
 
 initCore().then(
   () => {
@@ -12,7 +14,7 @@ initCore().then(
     document.documentElement.dataset.coreVersion = coreVersion();
     root.render(
       <StrictMode>
-        <Root />
+        <Root features={FEATURES} />
       </StrictMode>,
     );
   },

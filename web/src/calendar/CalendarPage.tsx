@@ -4,9 +4,8 @@
 // The view the user chose applies only on the wide layout, while the window is not pinned to the
 // desktop and compact mode (a fixed number of weeks) is off; otherwise the month grid shows.
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import { addDays, addMonths, addYears, toDateKey, weekViewStart } from '../core';
-import { useHabitCountsByDate } from '../modules/habits';
-import { useCoursesByDate } from '../modules/timetable';
+import { addDays, addMonths, addYears, splitDateKey, toDateKey, weekViewStart } from '../core';
+import { useDayMarks, useFeatures } from '../shell/feature';
 import { ModuleEntries } from '../shell/ModuleEntries';
 import { useDisplaySettings } from '../shell/settings';
 import { useLayout, useMediaQuery } from '../shell/ui';
@@ -103,8 +102,7 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
     () => monthGridDays(anchor, today, { weeks, restDays, hideRestDays }),
     [anchor, today, weeks, restDays, hideRestDays],
   );
-  const courses = useCoursesByDate(placeholderDays, settings.showTimetable);
-  const habits = useHabitCountsByDate(placeholderDays, settings.showHabits);
+  const marks = useDayMarks(useFeatures(), placeholderDays, settings);
 
   // Loads the displayed month (both months of a week across a month's end); failures leave the
   // view with what the store already holds.
@@ -157,7 +155,7 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
       />
     ) : view === 'year' ? (
       <YearView
-        year={Number(anchor.slice(0, 4))}
+        year={splitDateKey(anchor)?.year ?? Number.NaN}
         today={today}
         onPickMonth={(first) => {
           setAnchor(first);
@@ -169,8 +167,7 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
     ) : (
       <MonthGrid
         anchor={anchor}
-        courses={courses}
-        habits={habits}
+        marks={marks}
         today={today}
         settings={settings}
         compact={compactCells}
@@ -195,7 +192,7 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
               className="cal-header__title"
               title="紧凑周视图始终显示当前周（在设置-显示行数中调整）"
             >
-              {Number(today.slice(0, 4))} 年 {Number(today.slice(5, 7))} 月
+              {splitDateKey(today)?.year} 年 {splitDateKey(today)?.month} 月
             </span>
           ) : (
             <>

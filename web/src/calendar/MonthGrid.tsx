@@ -1,13 +1,10 @@
 // The month grid: whole weeks around the displayed month (or the compact weeks from today), the
 // weekday header, and one cell per day. A cell watches only its own day's list in the task store,
 // so a change to one day rebuilds that one cell.
-import { memo, useCallback, useEffect, useMemo, useState, type DragEvent } from 'react';
-import { gridCells, gridDays, sortTasks, type GridCell } from '../core';
-import { HabitCellLine, type HabitCountsByDate } from '../modules/habits';
-import { CellCourses, type CoursesByDate } from '../modules/timetable';
+import { Fragment, memo, useCallback, useEffect, useMemo, useState, type DragEvent } from 'react';
+import { gridCells, gridDays, sortTasks, splitDateKey, type GridCell } from '../core';
+import { sameMarks, type CellMarks } from '../shell/feature';
 import type { DisplaySettings } from '../shell/settings';
-import type { ClassEntry } from '../store';
-import type { HabitDayCount } from '../core';
 import { useTaskStore } from '../tasks/taskStore';
 import { WEEKDAYS_MONDAY_FIRST } from './weekdays';
 import {
@@ -46,10 +43,8 @@ export interface MonthGridProps {
   dragging: boolean;
   onOpenDay: (date: string) => void;
   onDropTask: (taskId: string, date: string) => void;
-  /** The courses of each day (timetable on); none shown without. */
-  courses?: CoursesByDate;
-  /** The habit check-ins of each day (habits on); no badge without. */
-  habits?: HabitCountsByDate;
+  /** What the features draw in the cells (courses, check-ins…), worked out for the whole grid. */
+  marks?: readonly CellMarks[];
 }
 
 /** Columns and rows of a grid: hidden weekdays leave columns out; rows share the height. */
@@ -84,8 +79,7 @@ export function MonthGrid({
   dragging,
   onOpenDay,
   onDropTask,
-  courses,
-  habits,
+  marks = NO_MARKS,
 }: MonthGridProps) {
   const { weeks, restDays, hideRestDays } = settings;
   const hidden = hideRestDays ? restDays : [];
@@ -137,13 +131,14 @@ export function MonthGrid({
           dragging={dragging}
           onOpenDay={onOpenDay}
           onDropTask={onDropTask}
-          courses={courses?.[date]}
-          habits={habits?.get(date)}
+          marks={marks}
         />
       ))}
     </div>
   );
 }
+
+const NO_MARKS: readonly CellMarks[] = [];
 
 type MonthCellProps = Pick<
   MonthGridProps,
@@ -153,8 +148,7 @@ type MonthCellProps = Pick<
   cell: GridCell | undefined;
   inMonth: boolean;
   isToday: boolean;
-  courses: readonly ClassEntry[] | undefined;
-  habits: HabitDayCount | undefined;
+  marks: readonly CellMarks[];
 };
 
 export const MonthCell = memo(function MonthCell({
@@ -168,8 +162,7 @@ export const MonthCell = memo(function MonthCell({
   dragging,
   onOpenDay,
   onDropTask,
-  courses,
-  habits,
+  marks,
 }: MonthCellProps) {
   const dayTasks = useTaskStore((s) => s.tasksByDate[date]);
   const sorted = useMemo(() => sortTasks(visibleTasks(dayTasks)), [dayTasks]);
@@ -183,6 +176,11 @@ export const MonthCell = memo(function MonthCell({
 
   const accepts = (e: DragEvent) => dragging && e.dataTransfer.types.includes(TASK_DRAG_TYPE);
   const open = useCallback(() => onOpenDay(date), [onOpenDay, date]);
+  const view = { compact, cellFontSize: settings.cellFontSize };
+  const drawn = (slot: CellMarks['slot']) =>
+    marks
+      .filter((m) => m.slot === slot)
+      .map((m, i) => <Fragment key={i}>{m.draw(date, view)}</Fragment>);
 
   return (
     <div
@@ -226,7 +224,7 @@ export const MonthCell = memo(function MonthCell({
             color: isToday ? undefined : settingsColor(settings.calendarColor),
           }}
         >
-          {Number(date.slice(8))}
+          {splitDateKey(date)?.day ?? date}
         </span>
         {!compact && holiday && <HolidayBadge mark={holiday} />}
         {/* Countdown days of this day (dots in a compact cell, then the first one) go here. */}
@@ -237,9 +235,7 @@ export const MonthCell = memo(function MonthCell({
           {labelText && <DayLabelText text={labelText} kind={labelKind} />}
         </div>
       )}
-      {courses && courses.length > 0 && (
-        <CellCourses courses={courses} compact={compact} cellFontSize={settings.cellFontSize} />
-      )}
+      {drawn('body')}
       {shown.length > 0 && (
         <ul
           className="cal-cell__tasks"
@@ -274,10 +270,19 @@ export const MonthCell = memo(function MonthCell({
           {more}
         </div>
       )}
-      <HabitCellLine count={habits} />
+      {drawn('bottom')}
     </div>
   );
-});
+}, sameCellProps);
+
+/** Props compare as React's memo does, except the marks, which compare mark by mark. */
+function sameCellProps(a: MonthCellProps, b: MonthCellProps): boolean {
+  const keys = Object.keys(a) as (keyof MonthCellProps)[];
+  return (
+    keys.length === Object.keys(b).length &&
+    keys.every((k) => (k === 'marks' ? sameMarks(a.marks, b.marks) : Object.is(a[k], b[k])))
+  );
+}
 
 /**
  * The grey 7 × 6 grid shown until the first synchronisation has finished. Meanwhile it works

@@ -1,49 +1,32 @@
 // The module entries of the calendar page header in the wide layout: an icon button with a
-// tooltip for each switched-on module, opening its page or its panel.
-import type { ReactNode } from 'react';
+// tooltip for each header entry of the features whose module is on, opening its page or panel.
 import { useNavigate } from 'react-router';
-import { useDisplaySettings, type DisplaySettings } from './settings';
-import { BellIcon, HabitIcon, NoteIcon, TimetableIcon } from './ui';
-import { useUiPanels } from './uiPanels';
+import { menuEntries, useFeatures, type MenuEntry } from './feature';
+import { useDisplaySettings } from './settings';
 
-interface ModuleEntry {
-  label: string;
-  icon: ReactNode;
-  shown: (settings: DisplaySettings) => boolean;
-  /** A route to open, or the panel to open. */
-  to: string | (() => void);
+/** Runs an entry's action: its route, or its panel. */
+export function useEntryAction(): (entry: MenuEntry) => void {
+  const navigate = useNavigate();
+  return (entry) => {
+    if ('route' in entry.action) void navigate(entry.action.route);
+    else entry.action.open();
+  };
 }
 
-export const MODULE_ENTRIES: readonly ModuleEntry[] = [
-  {
-    label: '闹铃提醒',
-    icon: <BellIcon />,
-    shown: (s) => s.showReminder,
-    to: () => useUiPanels.getState().openReminder(),
-  },
-  { label: '笔记', icon: <NoteIcon />, shown: (s) => s.showNotes, to: '/notes' },
-  { label: '课程表', icon: <TimetableIcon />, shown: (s) => s.showTimetable, to: '/schedule' },
-  {
-    label: '习惯打卡',
-    icon: <HabitIcon />,
-    shown: (s) => s.showHabits,
-    to: () => useUiPanels.getState().openHabit(),
-  },
-];
-
 export function ModuleEntries({ className }: { className: string }) {
-  const navigate = useNavigate();
+  const features = useFeatures();
   const settings = useDisplaySettings((s) => s.settings);
+  const run = useEntryAction();
   return (
     <>
-      {MODULE_ENTRIES.filter((entry) => entry.shown(settings)).map((entry) => (
+      {menuEntries(features, 'header', settings).map((entry) => (
         <button
           type="button"
-          key={entry.label}
+          key={entry.text}
           className={className}
-          title={entry.label}
-          aria-label={entry.label}
-          onClick={() => (typeof entry.to === 'string' ? void navigate(entry.to) : entry.to())}
+          title={entry.text}
+          aria-label={entry.text}
+          onClick={() => run(entry)}
         >
           {entry.icon}
         </button>

@@ -1,6 +1,6 @@
 // The application root: routes and the sign-in guard, the narrow and wide navigation, the
 // dialogs opened from the menus, sign-out, the host bridge and the hydrate of a signed-in user.
-import { useEffect, useMemo, useState } from 'react';
+import { Fragment, useEffect, useMemo, useState } from 'react';
 import { BrowserRouter, Navigate, Route, Routes, useLocation, useNavigate } from 'react-router';
 import { toDateKey } from '../core';
 import { platformBridge } from '../platform/bridge';
@@ -10,50 +10,36 @@ import type { UpdateOffer } from '../platform/updates';
 import { VersionDialog } from '../platform/VersionDialog';
 import { startWidgetFeed, widgetSummary } from '../platform/widget';
 import { visibleTasks } from '../calendar/visibility';
+import { useTaskStore } from '../tasks/taskStore';
 import { AccountDialog } from '../sync/AccountDialog';
-import { useConflictStore } from '../sync/conflictStore';
+import { conflictSink, useConflictStore } from '../sync/conflictStore';
 import { ChangePasswordDialog } from '../sync/ChangePasswordDialog';
 import { ConflictDialog } from '../sync/ConflictDialog';
 import { LoginPage } from '../sync/LoginPage';
-import { CalendarPage } from '../calendar/CalendarPage';
 import { fetchPublicSettings, type PublicSettings } from '../sync/publicSettings';
 import { serviceBaseUrl } from '../sync/serviceBase';
 import {
   ensureSnapshotSubscription,
   hydrateLocal,
-  registerKindStore,
   resetSession,
   startPeriodicSync,
   sync,
   syncContext,
 } from '../sync/syncEngine';
-import { HistoryDialog } from '../history';
-import { HabitPanel, habitContext, habitKindStore, useHabitStore } from '../modules/habits';
-import { NotesPage, noteContext, noteKindStore, useNoteStore } from '../modules/notes';
-import {
-  ReminderPanel,
-  reminderContext,
-  reminderKindStore,
-  SoundPicker,
-  startReminderRinger,
-  useReminderStore,
-} from '../modules/reminders';
-import {
-  classContext,
-  classKindStore,
-  SchedulePage,
-  useClassConfigStore,
-  useClassStore,
-} from '../modules/timetable';
-import { autoPostpone } from '../tasks/autoPostpone';
-import { PostponeSettingsDialog } from '../tasks/PostponeSettingsDialog';
-import { ReviewPlanDialog } from '../tasks/ReviewPlanDialog';
-import { taskContext, useTaskStore } from '../tasks/taskStore';
 import { authStore, deviceIdentity, serviceClient } from './session';
+import {
+  FeaturesProvider,
+  installFeatures,
+  resetFeatures,
+  settingsActions,
+  useFeatures,
+  type Feature,
+  type FeaturePanel,
+} from './feature';
+import { BottomBar, WideHeader } from './Navigation';
 import {
   DISPLAY_SETTINGS_ENTRIES,
   SettingsDialog,
-  SettingsGroup,
   useDisplaySettings,
   type DisplaySettings,
   type LaunchAtLogin,
@@ -67,60 +53,49 @@ import { useUiPanels } from './uiPanels';
 import { useStore } from 'zustand';
 import './root.css';
 
-/** Filled by each feature's store as it arrives: read its tables, then its follow-up work. */
-export const hydrateSteps: HydrateSteps = {
-  hydrate: [hydrateLocal],
-  afterHydrate: [
-    () => sync(),
-    () => autoPostpone(Date.now(), useDisplaySettings.getState().settings.autoPostpone),
-    (userId) => useClassConfigStore.getState().hydrate(userId),
-  ],
-};
+/**
+ * Connects the features and the sync engine to this program's session and service: each feature's
+ * kinds are registered and its stores bound to the signed-in user. Runs once, before the root is
+ * shown.
+ */
+export function connectFeatures(features: readonly Feature[]): void {
+  installFeatures(features, { userId: () => authStore.getState().userId });
+  syncContext.service = () => serviceClient;
+  syncContext.conflicts = () => conflictSink;
+}
 
-/** The settings entries with a dialog in this build. */
-const AVAILABLE_ENTRIES: readonly SettingsEntry[] = [
-  ...DISPLAY_SETTINGS_ENTRIES,
-  'autoPostpone',
-  'history',
-  'alarmSound',
-];
+/** The hydrate of the local data, then the features' own steps. */
+export function hydrateSteps(features: readonly Feature[]): HydrateSteps {
+  const own = <T,>(step: T | undefined): step is T => step !== undefined;
+  return {
+    hydrate: [hydrateLocal, ...features.map((f) => f.hydrate).filter(own)],
+    afterHydrate: [() => sync(), ...features.map((f) => f.afterHydrate).filter(own)],
+  };
+}
 
-/** Each in-memory store's reset, run at sign-out. */
-export const signOutResets: (() => void)[] = [
-  () => useTaskStore.getState().reset(),
-  () => useNoteStore.getState().reset(),
-  () => useReminderStore.getState().reset(),
-  () => useHabitStore.getState().reset(),
-  () => useClassStore.getState().reset(),
-  () => useClassConfigStore.getState().reset(),
-  () => useConflictStore.getState().clear(),
-  resetSession,
-];
-
-taskContext.userId = () => authStore.getState().userId;
-noteContext.userId = () => authStore.getState().userId;
-registerKindStore('note', noteKindStore);
-classContext.userId = () => authStore.getState().userId;
-registerKindStore('class', classKindStore);
-reminderContext.userId = () => authStore.getState().userId;
-registerKindStore('reminder', reminderKindStore);
-habitContext.userId = () => authStore.getState().userId;
-registerKindStore('habit', habitKindStore);
-syncContext.service = () => serviceClient;
+/** Sign-out: every feature's stores, the conflicts and the sync state. */
+export function signOutReset(features: readonly Feature[]): void {
+  resetFeatures(features);
+  useConflictStore.getState().clear();
+  resetSession();
+}
 
 /** The service's public settings, read once per start. */
 let publicSettings: Promise<PublicSettings> | null = null;
 
-export function Root() {
+export function Root({ features }: { features: readonly Feature[] }) {
   return (
-    <BrowserRouter>
-      <Shell />
-      <ConfirmHost />
-    </BrowserRouter>
+    <FeaturesProvider value={features}>
+      <BrowserRouter>
+        <Shell />
+        <ConfirmHost />
+      </BrowserRouter>
+    </FeaturesProvider>
   );
 }
 
 function Shell() {
+  const features = useFeatures();
   const signedIn = useStore(authStore, (s) => s.accessToken !== '');
   const userId = useStore(authStore, (s) => s.userId);
   const navigate = useNavigate();
@@ -163,17 +138,13 @@ function Shell() {
   }, [channel, hostPlatform]);
 
   const accountOpen = useUiPanels((s) => s.accountOpen);
-  const reminderOpen = useUiPanels((s) => s.reminderOpen);
-  const habitOpen = useUiPanels((s) => s.habitOpen);
-  const reviewOpen = useUiPanels((s) => s.reviewOpen);
-  const historyOpen = useUiPanels((s) => s.historyOpen);
-  const historyFilter = useUiPanels((s) => s.historyFilter);
   const session = useStore(authStore);
+  const actions = useMemo(() => settingsActions(features), [features]);
 
   // A user id that becomes current is hydrated once.
   useEffect(() => {
-    if (userId) void hydrateUser(userId, hydrateSteps);
-  }, [userId]);
+    if (userId) void hydrateUser(userId, hydrateSteps(features));
+  }, [userId, features]);
 
   // The connectivity listeners from the start; the periodic synchronisation while signed in.
   useEffect(() => {
@@ -190,17 +161,6 @@ function Shell() {
       stop?.();
     };
   }, [signedIn]);
-
-  // Reminders ring while signed in with the module on; the list is loaded for them.
-  const remindersOn = signedIn && displaySettings.showReminder;
-  useEffect(() => {
-    if (!remindersOn) return;
-    useReminderStore
-      .getState()
-      .fetchAll()
-      .catch(() => {});
-    return startReminderRinger();
-  }, [remindersOn]);
 
   // The desktop host learns the close and hotkey preferences and sends "quick-add".
   useEffect(() => {
@@ -220,15 +180,21 @@ function Shell() {
 
   const signOut = () => {
     authStore.getState().logout();
-    for (const reset of signOutResets) reset();
+    signOutReset(features);
     void navigate('/login', { replace: true });
   };
 
-  // The history viewer is a panel of UiPanels, so that any screen can open it for one record.
+  // An entry a feature owns runs its action (a panel any screen can open) or shows its dialog.
   const openEntry = (entry: SettingsEntry | 'password') => {
-    if (entry === 'history') useUiPanels.getState().openHistory();
+    const action = entry === 'password' ? undefined : actions[entry];
+    if (action && 'open' in action) action.open();
     else setDialog(entry);
   };
+  const available = useMemo(
+    () => [...DISPLAY_SETTINGS_ENTRIES, ...(Object.keys(actions) as SettingsEntry[])],
+    [actions],
+  );
+  const ownDialog = dialog !== null && dialog !== 'password' ? actions[dialog] : undefined;
 
   const guarded = (element: React.ReactElement) =>
     signedIn ? element : <Navigate to="/login" replace />;
@@ -250,7 +216,9 @@ function Shell() {
         />
       )}
       {pinned && <div className="root__pinned-cover" />}
-      {showNavigation && !narrow && <WideHeader onSignOut={signOut} onOpen={openEntry} />}
+      {showNavigation && !narrow && (
+        <WideHeader onSignOut={signOut} onOpen={openEntry} available={available} />
+      )}
       <div className="root__content">
         <Routes>
           <Route
@@ -264,16 +232,28 @@ function Shell() {
               />
             }
           />
-          <Route path="/" element={guarded(<CalendarPage pinned={pinned} />)} />
-          <Route path="/notes" element={moduleGuarded(displaySettings.showNotes, <NotesPage />)} />
-          <Route
-            path="/schedule"
-            element={moduleGuarded(displaySettings.showTimetable, <SchedulePage />)}
-          />
+          {features.flatMap((feature) =>
+            (feature.routes ?? []).map((route) => {
+              const element = route.element({ pinned });
+              return (
+                <Route
+                  key={route.path}
+                  path={route.path}
+                  element={
+                    route.enabled
+                      ? moduleGuarded(route.enabled(displaySettings), element)
+                      : guarded(element)
+                  }
+                />
+              );
+            }),
+          )}
           <Route path="*" element={<Navigate to="/" replace />} />
         </Routes>
       </div>
-      {showNavigation && narrow && <BottomBar onSignOut={signOut} onOpen={openEntry} />}
+      {showNavigation && narrow && (
+        <BottomBar onSignOut={signOut} onOpen={openEntry} available={available} />
+      )}
       {signedIn && accountOpen && (
         <AccountDialog
           client={serviceClient}
@@ -317,24 +297,24 @@ function Shell() {
           onClose={() => setUpdateOffer(null)}
         />
       )}
-      {remindersOn && reminderOpen && (
-        <ReminderPanel onClose={() => useUiPanels.getState().closeReminder()} />
-      )}
-      {signedIn && displaySettings.showHabits && habitOpen && (
-        <HabitPanel onClose={() => useUiPanels.getState().closeHabit()} />
-      )}
-      {dialog === 'alarmSound' && <SoundPicker onClose={() => setDialog(null)} />}
-      {signedIn && reviewOpen && (
-        <ReviewPlanDialog onClose={() => useUiPanels.getState().closeReview()} />
-      )}
-      {signedIn && historyOpen && (
-        <HistoryDialog
-          filter={historyFilter}
-          onClose={() => useUiPanels.getState().closeHistory()}
+      {signedIn && (
+        <FeaturePanels
+          panels={features.flatMap((f) => f.panels ?? [])}
+          settings={displaySettings}
         />
       )}
-      {dialog === 'autoPostpone' && <PostponeSettingsDialog onClose={() => setDialog(null)} />}
-      {dialog !== null && dialog !== 'password' && dialog !== 'version' && (
+      {features.map(
+        (feature) =>
+          feature.background && (
+            <BackgroundWork
+              key={feature.id}
+              start={feature.background.start}
+              on={signedIn && feature.background.enabled(displaySettings)}
+            />
+          ),
+      )}
+      {ownDialog && 'dialog' in ownDialog && ownDialog.dialog(() => setDialog(null))}
+      {dialog !== null && dialog !== 'password' && dialog !== 'version' && !ownDialog && (
         <SettingsDialog
           entry={dialog}
           onClose={() => setDialog(null)}
@@ -371,159 +351,32 @@ function hostLaunchAtLogin(): LaunchAtLogin | null {
   };
 }
 
-interface MenuProps {
-  onSignOut: () => void;
-  onOpen: (entry: SettingsEntry | 'password') => void;
-}
-
-function WideHeader({ onSignOut, onOpen }: MenuProps) {
-  const username = useStore(authStore, (s) => s.username);
-  const [open, setOpen] = useState(false);
-  const choose = (action: () => void) => {
-    setOpen(false);
-    action();
-  };
-  return (
-    <header className="root__header">
-      <span className="root__brand">Tessaly</span>
-      <div className="root__user">
-        <button
-          type="button"
-          className="root__user-button"
-          aria-haspopup="menu"
-          aria-expanded={open}
-          onClick={() => setOpen(!open)}
-        >
-          {username || '未登录'}
-        </button>
-        {open && (
-          <div className="root__menu" role="menu" aria-label="用户菜单">
-            <button
-              type="button"
-              role="menuitem"
-              onClick={() => choose(() => useUiPanels.getState().openAccount())}
-            >
-              {' 账户设置'}
-            </button>
-            <button type="button" role="menuitem" onClick={() => choose(() => onOpen('password'))}>
-              {' 修改密码'}
-            </button>
-            <SettingsGroup
-              inHost={hostChannel() !== null}
-              platform={platformKind()}
-              available={AVAILABLE_ENTRIES}
-              onOpen={(entry) => choose(() => onOpen(entry))}
-            />
-            <button type="button" role="menuitem" onClick={() => choose(onSignOut)}>
-              {' 退出'}
-            </button>
-          </div>
-        )}
-      </div>
-    </header>
-  );
-}
-
-/** The bottom-bar tabs of switched-on modules, between "日历" and "我的". */
-const MODULE_TABS: readonly {
-  label: string;
-  to: string;
-  shown: (settings: DisplaySettings) => boolean;
-}[] = [
-  { label: '笔记', to: '/notes', shown: (s) => s.showNotes },
-  { label: '课表', to: '/schedule', shown: (s) => s.showTimetable },
-];
-
-function BottomBar({ onSignOut, onOpen }: MenuProps) {
-  const navigate = useNavigate();
-  const location = useLocation();
-  const username = useStore(authStore, (s) => s.username);
-  const settings = useDisplaySettings((s) => s.settings);
-  const [sheetOpen, setSheetOpen] = useState(false);
-  const choose = (action: () => void) => {
-    setSheetOpen(false);
-    action();
-  };
+/** The panels of the features that are open, over every page. */
+function FeaturePanels({
+  panels,
+  settings,
+}: {
+  panels: readonly FeaturePanel[];
+  settings: DisplaySettings;
+}) {
+  const state = useUiPanels();
   return (
     <>
-      <nav className="root__bottom-bar" aria-label="主导航">
-        <button
-          type="button"
-          aria-current={location.pathname === '/' ? 'page' : undefined}
-          className={location.pathname === '/' ? 'root__tab root__tab--on' : 'root__tab'}
-          onClick={() => void navigate('/')}
-        >
-          日历
-        </button>
-        {MODULE_TABS.filter((tab) => tab.shown(settings)).map((tab) => (
-          <button
-            type="button"
-            key={tab.to}
-            aria-current={location.pathname === tab.to ? 'page' : undefined}
-            className={location.pathname === tab.to ? 'root__tab root__tab--on' : 'root__tab'}
-            onClick={() => void navigate(tab.to)}
-          >
-            {tab.label}
-          </button>
-        ))}
-        <button
-          type="button"
-          aria-expanded={sheetOpen}
-          className={sheetOpen ? 'root__tab root__tab--on' : 'root__tab'}
-          onClick={() => setSheetOpen(true)}
-        >
-          我的
-        </button>
-      </nav>
-      {sheetOpen && (
-        <div className="root__sheet-backdrop" onClick={() => setSheetOpen(false)}>
-          <div
-            className="root__sheet"
-            role="dialog"
-            aria-label="更多"
-            onClick={(e) => e.stopPropagation()}
-          >
-            <div className="root__sheet-header">{username || '未登录'}</div>
-            <button
-              type="button"
-              onClick={() => choose(() => useUiPanels.getState().openAccount())}
-            >
-              {' 账户设置'}
-            </button>
-            {settings.showReminder && (
-              <button
-                type="button"
-                onClick={() => choose(() => useUiPanels.getState().openReminder())}
-              >
-                {' 闹铃提醒'}
-              </button>
-            )}
-            {settings.showHabits && (
-              <button
-                type="button"
-                onClick={() => choose(() => useUiPanels.getState().openHabit())}
-              >
-                {' 习惯打卡'}
-              </button>
-            )}
-            <button type="button" onClick={() => choose(() => useUiPanels.getState().openReview())}>
-              {' 复习计划'}
-            </button>
-            <button type="button" onClick={() => choose(() => onOpen('password'))}>
-              {' 修改密码'}
-            </button>
-            <SettingsGroup
-              inHost={hostChannel() !== null}
-              platform={platformKind()}
-              available={AVAILABLE_ENTRIES}
-              onOpen={(entry) => choose(() => onOpen(entry))}
-            />
-            <button type="button" onClick={() => choose(onSignOut)}>
-              {' 退出登录'}
-            </button>
-          </div>
-        </div>
+      {panels.map(
+        (panel) =>
+          (!panel.enabled || panel.enabled(settings)) &&
+          panel.isOpen(state) && (
+            <Fragment key={panel.id}>
+              {panel.render(() => panel.close(useUiPanels.getState()))}
+            </Fragment>
+          ),
       )}
     </>
   );
+}
+
+/** A feature's background work, running while `on` holds. */
+function BackgroundWork({ start, on }: { start: () => () => void; on: boolean }) {
+  useEffect(() => (on ? start() : undefined), [on, start]);
+  return null;
 }

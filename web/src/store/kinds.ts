@@ -1,6 +1,6 @@
 // The seven synchronised record kinds, declared once. The repository, the sync engine, the
-// conflict dialog and import/export all take a kind's table, wire array, enqueue operation,
-// merged fields and summary from here.
+// conflict dialog and import/export all take a kind's table, wire array, merged fields and
+// summary from here.
 
 import {
   normaliseAnniversary,
@@ -22,8 +22,6 @@ export interface KindDeclaration<K extends SyncKind> {
   readonly table: TableName;
   /** Array name in sync requests and answers and in the backup file. */
   readonly wire: string;
-  /** The sync engine's operation that writes, queues and merges one record of the kind. */
-  readonly enqueue: string;
   /** The field a conflict entry shows as its title. */
   readonly summary: FieldOf<K>;
   /** Fields compared one by one by the three-way merge, in this order. */
@@ -42,7 +40,6 @@ export const KINDS = {
     kind: 'task',
     table: 'tasks',
     wire: 'tasks',
-    enqueue: 'enqueueTask',
     summary: 'content',
     mergeFields: [
       'date',
@@ -66,7 +63,6 @@ export const KINDS = {
     kind: 'anniversary',
     table: 'anniversaries',
     wire: 'anniversaries',
-    enqueue: 'enqueueAnn',
     summary: 'title',
     mergeFields: [
       'title',
@@ -84,7 +80,6 @@ export const KINDS = {
     kind: 'reminder',
     table: 'reminders',
     wire: 'reminders',
-    enqueue: 'enqueueReminder',
     summary: 'content',
     mergeFields: [
       'content',
@@ -103,7 +98,6 @@ export const KINDS = {
     kind: 'note',
     table: 'notes',
     wire: 'notes',
-    enqueue: 'enqueueNote',
     summary: 'title',
     mergeFields: ['title', 'content', 'pinned', 'sub_account_id'],
     union: null,
@@ -113,7 +107,6 @@ export const KINDS = {
     kind: 'class',
     table: 'classSchedules',
     wire: 'class_schedules',
-    enqueue: 'enqueueClass',
     summary: 'name',
     mergeFields: [
       'name',
@@ -134,7 +127,6 @@ export const KINDS = {
     kind: 'habit',
     table: 'habits',
     wire: 'habits',
-    enqueue: 'enqueueHabit',
     summary: 'name',
     mergeFields: [
       'name',
@@ -152,7 +144,6 @@ export const KINDS = {
     kind: 'focus',
     table: 'focusSessions',
     wire: 'focus_sessions',
-    enqueue: 'enqueueFocus',
     summary: 'date',
     mergeFields: ['date', 'sub_account_id'],
     union: 'sessions',
@@ -176,7 +167,6 @@ export const SYNC_KINDS = [
 
 export type KindTable = (typeof KINDS)[SyncKind]['table'];
 export type WireArray = (typeof KINDS)[SyncKind]['wire'];
-export type EnqueueOperation = (typeof KINDS)[SyncKind]['enqueue'];
 
 const declarations: { readonly [K in SyncKind]: KindDeclaration<K> } = KINDS;
 

@@ -3,17 +3,8 @@
 // and when another account signs in.
 import { create } from 'zustand';
 import { mineVersion, type ConflictEntry } from '../core/merge';
-import { KINDS, type EnqueueOperation, type RecordOfKind, type SyncKind } from '../store';
-import {
-  enqueueAnn,
-  enqueueClass,
-  enqueueFocus,
-  enqueueHabit,
-  enqueueNote,
-  enqueueReminder,
-  enqueueTask,
-  syncContext,
-} from './syncEngine';
+import { isSyncKind, type RecordOfKind, type SyncKind } from '../store';
+import { enqueueRecord, syncContext, type ConflictSink } from './syncEngine';
 
 export type { ConflictEntry };
 
@@ -34,25 +25,11 @@ export interface ConflictState {
 
 const initialState = { list: [] as ConflictEntry[] };
 
-type Enqueue = (record: never) => Promise<void>;
-
-// Keyed by the operation name each kind declares, so a kind always reaches its own store.
-const ENQUEUE: Record<EnqueueOperation, Enqueue> = {
-  enqueueTask,
-  enqueueAnn,
-  enqueueReminder,
-  enqueueNote,
-  enqueueClass,
-  enqueueHabit,
-  enqueueFocus,
-};
-
 function enqueueOwnKind<K extends SyncKind>(kind: K, record: RecordOfKind[K]): Promise<void> {
-  const operation = Object.hasOwn(KINDS, kind) ? ENQUEUE[KINDS[kind].enqueue] : undefined;
-  if (!operation) return Promise.reject(new Error(`no enqueue operation for kind "${kind}"`));
+  if (!isSyncKind(kind)) return Promise.reject(new Error(`unknown record kind "${String(kind)}"`));
   // No previous version: the pending row keeps no base, so the next upload replaces the
   // service's version instead of being merged against it again.
-  return (operation as (record: RecordOfKind[K]) => Promise<void>)(record);
+  return enqueueRecord(kind, record);
 }
 
 const sameRecord = (a: ConflictEntry, b: ConflictEntry) =>
@@ -81,6 +58,12 @@ export const useConflictStore = create<ConflictState>()((set, get) => ({
     set(initialState);
   },
 }));
+
+/** The sink through which the sync engine hands this store the conflicts it finds. */
+export const conflictSink: ConflictSink = {
+  push: (entry) => useConflictStore.getState().push(entry),
+  clear: () => useConflictStore.getState().clear(),
+};
 
 /** No entries, for a clean start in tests. */
 export function resetConflictsForTests(): void {

@@ -150,7 +150,9 @@ async function newDevice(name: string, session: { accessToken: string; userId: s
   const store = await import('../store');
   const engine = await import('./syncEngine');
   const { ServiceClient, TransportFailure, fetchTransport } = await import('./serviceClient');
-  const { useConflictStore } = await import('./conflictStore');
+  const { conflictSink, useConflictStore } = await import('./conflictStore');
+  const { taskKindStore } = await import('../tasks/taskStore');
+  engine.registerKindStore('task', taskKindStore);
 
   const repo = new store.LocalRepository(
     new store.LocalDatabase({ indexedDB: new IDBFactory(), IDBKeyRange }),
@@ -185,6 +187,7 @@ async function newDevice(name: string, session: { accessToken: string; userId: s
     service: () => client,
     now: device.now,
     settings: () => undefined,
+    conflicts: () => conflictSink,
   });
   useConflictStore.subscribe((state) => {
     for (const entry of state.list) {

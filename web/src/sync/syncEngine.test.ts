@@ -4,9 +4,9 @@ import { IDBFactory, IDBKeyRange } from 'fake-indexeddb';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { initCoreForTests } from '../core/testCases';
 import { LocalDatabase, LocalRepository, type Habit, type Note, type Task } from '../store';
-import { useTaskStore } from '../tasks/taskStore';
+import { taskKindStore, useTaskStore } from '../tasks/taskStore';
 import { taskRecord } from '../tasks/testTasks';
-import { useConflictStore } from './conflictStore';
+import { conflictSink, useConflictStore } from './conflictStore';
 import { ServiceClient, TransportFailure } from './serviceClient';
 import {
   applyRestoredFromServer,
@@ -16,6 +16,7 @@ import {
   ensureSnapshotSubscription,
   hydrate,
   mergeRecordList,
+  registerKindStore,
   mergeRecordsByDate,
   resetSession,
   restoreFromSnapshot,
@@ -87,7 +88,9 @@ beforeEach(() => {
       getItem: (k: string) => settings.get(k) ?? null,
       removeItem: (k: string) => settings.delete(k),
     }),
+    conflicts: () => conflictSink,
   });
+  registerKindStore('task', taskKindStore);
   useTaskStore.getState().reset();
   useConflictStore.getState().clear();
   resetSession();

@@ -3,8 +3,13 @@ import { IDBFactory, IDBKeyRange } from 'fake-indexeddb';
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { initCoreForTests } from '../core/testCases';
 import { LocalDatabase, LocalRepository, type Task } from '../store';
-import { hydrateLocal, useRepositoryForSync, useSyncStore } from '../sync/syncEngine';
-import { taskContext, useTaskStore } from './taskStore';
+import {
+  hydrateLocal,
+  registerKindStore,
+  useRepositoryForSync,
+  useSyncStore,
+} from '../sync/syncEngine';
+import { taskContext, taskKindStore, useTaskStore } from './taskStore';
 import { taskRecord } from './testTasks';
 
 let db: LocalDatabase;
@@ -19,6 +24,7 @@ beforeEach(() => {
   db = new LocalDatabase({ indexedDB: new IDBFactory(), IDBKeyRange });
   repo = new LocalRepository(db);
   useRepositoryForSync(() => repo);
+  registerKindStore('task', taskKindStore);
   clock = 5_000;
   ids = 0;
   Object.assign(taskContext, {

@@ -15,7 +15,7 @@ import {
   type Task,
   type TaskPriority,
 } from '../store';
-import { enqueueTask } from '../sync/syncEngine';
+import { enqueueTask, type KindStore } from '../sync/syncEngine';
 
 export type TasksByDate = Record<string, Task[]>;
 
@@ -249,3 +249,9 @@ export const useTaskStore = create<TaskState>()((set, get) => ({
 export function monthKeyOf(day: Day): string {
   return typeof day === 'string' ? day.slice(0, 7) : toMonthKey(day);
 }
+
+/** How the sync engine reaches the task store. */
+export const taskKindStore: KindStore<'task'> = {
+  merge: (records, replace) => useTaskStore.getState().mergeTasks(records, replace),
+  hydrate: (records) => useTaskStore.getState().hydrate(records),
+};

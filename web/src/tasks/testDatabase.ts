@@ -7,8 +7,8 @@ import { initCoreForTests } from '../core/testCases';
 import { fakeWindowWidth, type FakeWindowWidth } from '../shell/ui/testMedia';
 import { LocalDatabase, LocalRepository } from '../store';
 // Not a React hook despite its name: it points the sync engine at a repository.
-import { useRepositoryForSync as pointSyncAt } from '../sync/syncEngine';
-import { taskContext, useTaskStore } from './taskStore';
+import { registerKindStore, useRepositoryForSync as pointSyncAt } from '../sync/syncEngine';
+import { taskContext, taskKindStore, useTaskStore } from './taskStore';
 
 export interface TestTaskDatabase {
   repo: LocalRepository;
@@ -23,6 +23,7 @@ export function openTestTaskDatabase(start = 5_000): TestTaskDatabase {
   const clock = { now: start };
   let ids = 0;
   pointSyncAt(() => repo);
+  registerKindStore('task', taskKindStore);
   Object.assign(taskContext, {
     repository: () => repo,
     now: () => clock.now,

@@ -7,7 +7,8 @@ import { monthGridDays, MonthGrid } from '../../calendar/MonthGrid';
 import { initCoreForTests } from '../../core/testCases';
 import { DEFAULT_DISPLAY_SETTINGS } from '../../shell/settings';
 import { useClassConfigStore } from './classConfigStore';
-import { useCoursesByDate } from './CellCourses';
+import { useDayMarks } from '../../shell/feature';
+import { timetableFeature } from './feature';
 import { courseRecord, openTestTimetable, seedCourses, type TestTimetable } from './testTimetable';
 
 let db: TestTimetable;
@@ -34,19 +35,20 @@ afterEach(() => {
 const ANCHOR = '2025-09-10';
 
 function Grid({ compact, enabled }: { compact: boolean; enabled: boolean }) {
-  const days = monthGridDays(ANCHOR, ANCHOR, DEFAULT_DISPLAY_SETTINGS);
-  const courses = useCoursesByDate(days, enabled);
+  const settings = { ...DEFAULT_DISPLAY_SETTINGS, cellFontSize: 10, showTimetable: enabled };
+  const days = monthGridDays(ANCHOR, ANCHOR, settings);
+  const marks = useDayMarks([timetableFeature], days, settings);
   return (
     <MonthGrid
       anchor={ANCHOR}
       today={ANCHOR}
-      settings={{ ...DEFAULT_DISPLAY_SETTINGS, cellFontSize: 10 }}
+      settings={settings}
       compact={compact}
       lunar={false}
       dragging={false}
       onOpenDay={() => {}}
       onDropTask={() => {}}
-      courses={courses}
+      marks={marks}
     />
   );
 }

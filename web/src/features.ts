@@ -1,0 +1,20 @@
+// Every feature of this build, in the order their steps run. A new feature is its folder plus one
+// line here; the shell, the navigation, the settings menu and the month grid read this list.
+import { calendarFeature } from './calendar/feature';
+import { historyFeature } from './history/feature';
+import { habitsFeature } from './modules/habits/feature';
+import { notesFeature } from './modules/notes/feature';
+import { remindersFeature } from './modules/reminders/feature';
+import { timetableFeature } from './modules/timetable/feature';
+import type { Feature } from './shell/feature';
+import { tasksFeature } from './tasks/feature';
+
+export const FEATURES: readonly Feature[] = [
+  calendarFeature,
+  tasksFeature,
+  historyFeature,
+  notesFeature,
+  timetableFeature,
+  remindersFeature,
+  habitsFeature,
+];
