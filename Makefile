@@ -2,7 +2,8 @@
 SHELL := /bin/bash
 .DEFAULT_GOAL := run
 
-.PHONY: setup wasm web native build run test bench fuzz lint format clean
+.PHONY: setup wasm web native build run test bench fuzz lint format clean \
+  test-core test-service test-host test-web test-e2e
 
 setup:
 	@tools/setup.sh
@@ -23,6 +24,30 @@ run: build
 
 test: build
 	@tools/test.sh
+
+# One part each, building only what that part needs: a C++ change never runs the interface build,
+# and an interface change rebuilds no C++ but the host, which embeds it.
+test-core: setup
+	@tools/build.sh core
+	@tools/test.sh core
+
+test-service: setup
+	@tools/build.sh service
+	@tools/test.sh service
+
+test-host: setup
+	@tools/build.sh wasm web host
+	@tools/test.sh host
+
+# Vitest loads the wasm core from build/wasm/core and runs its synchronisation tests against a real
+# tessaly-server.
+test-web: setup
+	@tools/build.sh wasm server
+	@tools/test.sh web
+
+test-e2e: setup
+	@tools/build.sh wasm web server
+	@tools/test.sh e2e
 
 bench: build
 	@tools/bench.sh

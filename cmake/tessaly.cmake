@@ -89,3 +89,22 @@ function(tessaly_gtest name)
     PROPERTIES ENVIRONMENT "${ARG_ENV}" TIMEOUT 300
     TEST_PREFIX "${name}.")
 endfunction()
+
+# tessaly_test_paths(target NAME VALUE ...): paths a test program reads at run time (source data,
+# built programs) as `const char* const tessaly::test_paths::NAME`, compiled into one generated
+# source of their own. On the compile line they would differ between checkouts and keep the
+# compiler cache from reusing any other object of the program. Values may hold generator
+# expressions. Users declare what they read: namespace tessaly::test_paths { extern const char*
+# const NAME; }
+function(tessaly_test_paths target)
+  set(body "namespace tessaly::test_paths {\n")
+  set(rest ${ARGN})
+  while(rest)
+    list(POP_FRONT rest name value)
+    string(APPEND body "extern const char* const ${name};\nconst char* const ${name} = \"${value}\";\n")
+  endwhile()
+  string(APPEND body "}  // namespace tessaly::test_paths\n")
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_paths.cpp)
+  file(GENERATE OUTPUT ${out} CONTENT "${body}")
+  target_sources(${target} PRIVATE ${out})
+endfunction()

@@ -4,7 +4,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-listen=${TESSALY_LISTEN:-127.0.0.1:8787}
+# The default is where the interface looks for the service (product.json).
+listen=${TESSALY_LISTEN:-$(node -p "new URL(require('./product.json').serviceUrl).host")}
 url="http://$listen/"
 
 if curl -fsS -o /dev/null "${url}api/v1/settings/public" 2>/dev/null; then

@@ -20,11 +20,18 @@ if ((${#missing[@]})); then
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
 fi
 
-# npm ci only when the lock file changed since the last install.
+# npm ci only when the lock file changed since the last install. Packages already in npm's cache
+# (~/.npm) are taken from there without asking the registry again, so a fresh clone installs in
+# seconds; a dropped connection is tried again.
 web="$root/web"
 stamp="$web/node_modules/.tessaly-lock-stamp"
 if [[ ! -f "$stamp" ]] || ! cmp -s "$web/package-lock.json" "$stamp"; then
   echo "setup: npm ci in web/"
-  (cd "$web" && npm ci --no-audit --no-fund </dev/null)
+  for attempt in 1 2 3; do
+    (cd "$web" && npm ci --prefer-offline --no-audit --no-fund </dev/null) && break
+    ((attempt < 3)) || exit 1
+    echo "setup: npm ci failed; trying again in $((attempt * 10)) s"
+    sleep $((attempt * 10))
+  done
   cp "$web/package-lock.json" "$stamp"
 fi

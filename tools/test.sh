@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Runs every suite, each printing its own totals, then one closing line with the sum:
-#   CTest (core, service, host)   Vitest (web)   ESLint (web)   Playwright in Chromium (e2e)
-# Every suite runs even when an earlier one fails; any failure fails the whole run.
+# Runs suites, each printing its own totals and time, then one closing line with the sum:
+#   core, service, host   CTest of that folder of build/ (all three at once when all are asked for)
+#   web                   Vitest and ESLint
+#   e2e                   Playwright in Chromium against tessaly-server and web/dist
+# `tools/test.sh` with no argument runs them all. It builds nothing: `make test-PART` builds what
+# the part needs first. Every suite runs even when an earlier one fails; any failure fails the run.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+cd "$root" || exit 1
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
@@ -14,11 +17,12 @@ broken=()
 
 # suite NAME COMMAND...: runs it, keeps the exit code.
 suite() {
-  local name=$1
+  local name=$1 start=$SECONDS
   shift
   echo
   echo "=== $name ==="
   if ! "$@"; then broken+=("$name"); fi
+  echo "($name: $((SECONDS - start)) s)"
 }
 
 count_ctest() {
@@ -41,8 +45,10 @@ count_json() {
   failed=$((failed + ${counts#* }))
 }
 
+# run_ctest [FOLDER]: the tests of build/FOLDER, or all of build/.
 run_ctest() {
-  ctest --test-dir build -j "$(nproc)" --output-on-failure --timeout 600 2>&1 | tee "$logs/ctest.log"
+  ctest --test-dir "build/${1:-}" -j "$(nproc)" --output-on-failure --timeout 600 2>&1 \
+    | tee "$logs/ctest.log"
   local rc=${PIPESTATUS[0]}
   count_ctest
   return "$rc"
@@ -67,10 +73,29 @@ run_playwright() {
   return "$rc"
 }
 
-suite "CTest: core, service, host" run_ctest
-suite "Vitest: web" run_vitest
-suite "ESLint: web" bash -c 'cd web && npx eslint . && echo "ESLint: no problems"'
-suite "Playwright: end to end in Chromium" run_playwright
+parts=("$@")
+((${#parts[@]})) || parts=(core service host web e2e)
+want() { [[ " ${parts[*]} " == *" $1 "* ]]; }
+for part in "${parts[@]}"; do
+  case $part in
+    core | service | host | web | e2e) ;;
+    *) echo "test.sh: unknown part $part (core, service, host, web, e2e)" >&2; exit 2 ;;
+  esac
+done
+
+# One CTest run for all three folders keeps both cores busy until its last test.
+if want core && want service && want host; then
+  suite "CTest: core, service, host" run_ctest
+else
+  for part in core service host; do
+    want $part && suite "CTest: $part" run_ctest $part
+  done
+fi
+if want web; then
+  suite "Vitest: web" run_vitest
+  suite "ESLint: web" bash -c 'cd web && npx eslint . && echo "ESLint: no problems"'
+fi
+want e2e && suite "Playwright: end to end in Chromium" run_playwright
 
 echo
 if ((${#broken[@]})); then
