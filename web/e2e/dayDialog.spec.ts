@@ -67,8 +67,16 @@ test('adds three tasks with kept options, edits, batch-completes and deletes, an
   await rows.filter({ hasText: '任务二（改）' }).click();
   await dialog.getByRole('button', { name: '删除（1）' }).click();
   await expect(rows).toHaveCount(2);
-  // The selection clears once the tombstone has been written; only then is a reload safe.
+  // The selection clears once the tombstone has been written.
   await expect(dialog.getByText(/已选/)).toHaveCount(0);
+  // The reload waits for the upload's answer: a device that never heard it cannot tell its own
+  // edit, stored by the service, from another device's, and offers the two as a conflict.
+  await injectStore(page);
+  await expect
+    .poll(() => page.evaluate(() => window.TessalyStore.localRepository().pendingRows()), {
+      timeout: 20_000,
+    })
+    .toEqual([]);
 
   await page.reload();
   await page.locator(`.cal-month [data-date="${date}"]`).click();
