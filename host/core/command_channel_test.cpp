@@ -11,18 +11,6 @@ namespace {
 using nlohmann::json;
 using namespace testing;
 
-class NoBackend : public CommandBackend {
- public:
-  NativeWindow nativeWindow() override { return NativeWindow::failure("no window here"); }
-  HotkeyRegistry& hotkeyRegistry() override { return hotkeys; }
-  void quickAdd() override {}
-  HttpTransport& transport() override { return http; }
-  std::string ipLocationUrl() const override { return "http://127.0.0.1:9"; }
-  bool stopping() const override { return false; }
-  FakeHotkeys hotkeys;
-  FakeTransport http;
-};
-
 class CommandChannelTest : public ::testing::Test {
  protected:
   CommandChannelTest() { addHostCommands(table_, state_, backend_); }
@@ -39,7 +27,7 @@ class CommandChannelTest : public ::testing::Test {
   QueueExecutor executor_;
   CommandTable table_{executor_};
   HostState state_;
-  NoBackend backend_;
+  WindowlessBackend backend_;
 };
 
 TEST_F(CommandChannelTest, WellFormedMessagesRunTheirCommand) {

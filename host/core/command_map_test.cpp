@@ -24,19 +24,6 @@ namespace {
 using nlohmann::json;
 using namespace testing;
 
-// Nothing here is ever called: the table is only read.
-class IdleBackend : public CommandBackend {
- public:
-  NativeWindow nativeWindow() override { return NativeWindow::failure("idle"); }
-  HotkeyRegistry& hotkeyRegistry() override { return hotkeys; }
-  void quickAdd() override {}
-  HttpTransport& transport() override { return http; }
-  std::string ipLocationUrl() const override { return "http://127.0.0.1:9"; }
-  bool stopping() const override { return true; }
-  FakeHotkeys hotkeys;
-  FakeTransport http;
-};
-
 class IdlePlatform : public PlatformServices {
  public:
   std::optional<bool> notificationPermission() override { return std::nullopt; }
@@ -94,7 +81,7 @@ TEST(CommandMap, TheHostsTableIsTheSharedList) {
   QueueExecutor executor;
   CommandTable table(executor);
   HostState state;
-  IdleBackend backend;
+  WindowlessBackend backend;
   IdlePlatform platform;
   FakeTransport transport;
   const RouteAllowList allowList("http://127.0.0.1:8787/api/v1");

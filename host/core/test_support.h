@@ -1,6 +1,6 @@
 // Stand-ins for the backend in the core's tests: an executor whose worker and main-thread queues
 // the test runs by hand, a window with the level and flags of the pinning model, a hotkey
-// registry and an HTTP transport that answer as the test says.
+// registry and an HTTP transport that answer as the test says, and a backend made of them.
 #pragma once
 
 #include <deque>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/command_table.h"
+#include "core/commands.h"
 #include "core/desktop_pin.h"
 #include "core/hotkey.h"
 #include "core/http_route.h"
@@ -94,6 +95,19 @@ class FakeTransport : public HttpTransport {
   HttpOutcome outcome = HttpOutcome::success(HttpResponse{200, "OK", {}, ""});
   std::vector<HttpRequest> requests;
   std::function<void(const std::function<bool()>& cancelled)> during;
+};
+
+// A backend without a window: hotkeys and HTTP answer as the fakes above say.
+class WindowlessBackend : public CommandBackend {
+ public:
+  NativeWindow nativeWindow() override { return NativeWindow::failure("no window here"); }
+  HotkeyRegistry& hotkeyRegistry() override { return hotkeys; }
+  void quickAdd() override {}
+  HttpTransport& transport() override { return http; }
+  std::string ipLocationUrl() const override { return "http://127.0.0.1:9"; }
+  bool stopping() const override { return false; }
+  FakeHotkeys hotkeys;
+  FakeTransport http;
 };
 
 inline HttpOutcome jsonBody(std::string body) {
