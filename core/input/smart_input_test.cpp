@@ -9,7 +9,13 @@ namespace tessaly::input {
 
 void PrintTo(const SmartInput& r, std::ostream* os) {
   *os << "{date: " << r.date.value_or("null") << ", time: " << r.time.value_or("null")
-      << ", text: \"" << r.text << "\"}";
+      << ", rule: " << r.rule.value_or("null") << ", text: \"" << r.text << "\"}";
+}
+
+void PrintTo(const HashTags& r, std::ostream* os) {
+  *os << "{tags: [";
+  for (const auto& t : r.tags) *os << "\"" << t << "\" ";
+  *os << "], text: \"" << r.text << "\"}";
 }
 
 namespace {
@@ -30,7 +36,7 @@ TEST(SmartInputTable, ParseSmartInput) {
       const auto today = calendar::parseDateKey(c["today"].get<std::string>());
       ASSERT_TRUE(today.has_value());
       const SmartInput want{optionalText(c["want"]["date"]), optionalText(c["want"]["time"]),
-                            c["want"]["text"].get<std::string>()};
+                            optionalText(c["want"]["rule"]), c["want"]["text"].get<std::string>()};
       EXPECT_EQ(parseSmartInput(c["text"].get<std::string>(), *today), want);
     }
   }
@@ -47,6 +53,35 @@ TEST(SmartInputTable, ParseChineseNumber) {
       EXPECT_EQ(*got, c["want"].get<int>());
     }
   }
+}
+
+TEST(SmartInputTable, TakeHashTags) {
+  for (const auto& group : loadCases()["takeHashTags"]) {
+    for (const auto& c : group["cases"]) {
+      SCOPED_TRACE(c.dump());
+      const auto got = takeHashTags(c["text"].get<std::string>(), c["room"].get<int>());
+      if (c["want"].is_null()) {
+        EXPECT_FALSE(got.has_value());
+        continue;
+      }
+      const HashTags want{c["want"]["tags"].get<std::vector<std::string>>(),
+                          c["want"]["text"].get<std::string>()};
+      ASSERT_TRUE(got.has_value());
+      EXPECT_EQ(*got, want);
+      EXPECT_EQ(nlohmann::json::parse(hashTagsJson(*got)), c["want"]);
+    }
+  }
+}
+
+// Bytes that are not UTF-8 anywhere in the line refuse the whole line: a tag cut out of a
+// malformed text could not be shown or stored.
+TEST(SmartInput, HashTagsRefuseMalformedText) {
+  for (const std::string bad : {"#工作 \xff", "#\xe5\xa4", "\xed\xa0\x80 #a", "#a \xc0\xaf",
+                                "\xf4\x90\x80\x80", "#\xe5\xa4\xe5"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(takeHashTags(bad, 5).has_value());
+  }
+  EXPECT_TRUE(takeHashTags("#\xf0\x9f\x98\x80 表情", 5).has_value());
 }
 
 // Text around a recognised phrase is kept byte for byte, whatever it holds.

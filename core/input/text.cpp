@@ -59,4 +59,46 @@ std::string_view cutToCharacters(std::string_view text, std::size_t count) {
   return text;
 }
 
+bool isValidUtf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (c < 0x80) {
+      ++pos;
+      continue;
+    }
+    std::size_t len = 0;
+    // The second byte's range rules out overlong forms (E0, F0), surrogates (ED) and code points
+    // above U+10FFFF (F4).
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (text.size() - pos < len) return false;
+    const auto second = static_cast<unsigned char>(text[pos + 1]);
+    if (second < low || second > high) return false;
+    for (std::size_t i = 2; i < len; ++i)
+      if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80) return false;
+    pos += len;
+  }
+  return true;
+}
+
+std::size_t characterLength(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return 0;
+  const auto c = static_cast<unsigned char>(text[pos]);
+  const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+  return len < text.size() - pos ? len : text.size() - pos;
+}
+
 }  // namespace tessaly::input

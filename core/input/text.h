@@ -28,4 +28,10 @@ std::string collapseSpaces(std::string_view text);
 // one character, and a character is never cut in two.
 std::string_view cutToCharacters(std::string_view text, std::size_t count);
 
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut-off character.
+bool isValidUtf8(std::string_view text);
+
+// Byte length of the UTF-8 character at `pos` of a valid UTF-8 text; 0 at the end.
+std::size_t characterLength(std::string_view text, std::size_t pos);
+
 }  // namespace tessaly::input

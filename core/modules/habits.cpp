@@ -15,6 +15,12 @@ using Json = nlohmann::ordered_json;
 using calendar::mondayOnOrBefore;
 using store::truthy;
 
+constexpr std::int64_t kDayMs = 86'400'000;
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0);
+}
+
 // The day number of a real date in date-key form. Keys such as "2025-02-30" have the form but
 // name no day; rolling them over would invent a check-in on another day.
 std::optional<std::int64_t> dayOf(std::string_view key) {
@@ -25,9 +31,13 @@ std::optional<std::int64_t> dayOf(std::string_view key) {
 // Works on both JSON flavours: lists crossing the boundary are parsed with sorted maps, since
 // order-keeping objects look keys up one by one and years of check-ins would take quadratic time.
 template <class J>
-HabitCheckIns readCheckIns(const J& habit) {
+HabitCheckIns readCheckIns(const J& habit, const LocalDayOf& localDay) {
   HabitCheckIns out;
   if (!habit.is_object()) return out;
+  if (const auto it = habit.find("created_at"); it != habit.end()) {
+    if (const auto ms = store::epochMs(Json(*it)))
+      out.createdDay = localDay ? localDay(*ms) : floorDiv(*ms, kDayMs);
+  }
   if (const auto it = habit.find("schedule"); it != habit.end() && it->is_string())
     out.weekly = it->template get_ref<const std::string&>() == "weekly";
   if (const auto it = habit.find("weekly_target"); it != habit.end() && it->is_number())
@@ -36,7 +46,7 @@ HabitCheckIns readCheckIns(const J& habit) {
   if (const auto it = habit.find("records"); it != habit.end() && it->is_object()) {
     for (const auto& [key, mark] : it->items()) {
       if (!mark.is_number() || mark.template get<double>() != 1) continue;
-      if (const auto day = dayOf(key)) out.days.push_back(*day);
+      if (const auto day = dayOf(key); day && existsOn(out, *day)) out.days.push_back(*day);
     }
     std::sort(out.days.begin(), out.days.end());
     out.days.erase(std::unique(out.days.begin(), out.days.end()), out.days.end());
@@ -45,26 +55,36 @@ HabitCheckIns readCheckIns(const J& habit) {
 }
 
 // A JSON list of habit records, read; absent unless every element is a record.
-std::optional<std::vector<HabitCheckIns>> readHabits(std::string_view habitsJson) {
+std::optional<std::vector<HabitCheckIns>> readHabits(std::string_view habitsJson,
+                                                     const LocalDayOf& localDay) {
   const auto list = nlohmann::json::parse(habitsJson, nullptr, /*allow_exceptions=*/false);
   if (!list.is_array()) return std::nullopt;
   std::vector<HabitCheckIns> habits;
   habits.reserve(list.size());
   for (const auto& habit : list) {
     if (!habit.is_object()) return std::nullopt;
-    habits.push_back(readCheckIns(habit));
+    habits.push_back(readCheckIns(habit, localDay));
   }
   return habits;
 }
 
 }  // namespace
 
-HabitCheckIns habitCheckIns(const Json& habit) {
-  return readCheckIns(habit);
+LocalDayOf fixedOffsetDayOf(int offsetMinutes) {
+  const std::int64_t shift = std::int64_t{offsetMinutes} * 60'000;
+  return [shift](std::int64_t ms) { return floorDiv(ms + shift, kDayMs); };
+}
+
+HabitCheckIns habitCheckIns(const Json& habit, const LocalDayOf& localDay) {
+  return readCheckIns(habit, localDay);
 }
 
 bool isDone(const HabitCheckIns& habit, std::int64_t day) {
   return std::binary_search(habit.days.begin(), habit.days.end(), day);
+}
+
+bool existsOn(const HabitCheckIns& habit, std::int64_t day) {
+  return !habit.createdDay || day >= *habit.createdDay;
 }
 
 int weekCount(const HabitCheckIns& habit, std::int64_t monday) {
@@ -142,9 +162,10 @@ double weeklyTargetFor(std::string_view schedule, std::optional<double> given, d
   return std::ceil(t);
 }
 
-std::optional<std::string> habitBoardJson(std::string_view habitsJson, std::string_view today) {
+std::optional<std::string> habitBoardJson(std::string_view habitsJson, std::string_view today,
+                                          const LocalDayOf& localDay) {
   const auto todayDay = dayOf(today);
-  const auto habits = readHabits(habitsJson);
+  const auto habits = readHabits(habitsJson, localDay);
   if (!todayDay || !habits) return std::nullopt;
   const auto grid = habitGridDays(*todayDay);
   const std::int64_t monday = mondayOnOrBefore(*todayDay);
@@ -167,8 +188,9 @@ std::optional<std::string> habitBoardJson(std::string_view habitsJson, std::stri
 }
 
 std::optional<std::string> habitDayCountsJson(std::string_view habitsJson,
-                                              std::string_view datesJson) {
-  const auto habits = readHabits(habitsJson);
+                                              std::string_view datesJson,
+                                              const LocalDayOf& localDay) {
+  const auto habits = readHabits(habitsJson, localDay);
   const Json dates = Json::parse(datesJson, nullptr, false);
   if (!habits || !dates.is_array()) return std::nullopt;
   std::vector<const HabitCheckIns*> active;
@@ -179,21 +201,28 @@ std::optional<std::string> habitDayCountsJson(std::string_view habitsJson,
   for (const auto& date : dates) {
     const auto day = date.is_string() ? dayOf(date.get_ref<const std::string&>()) : std::nullopt;
     if (!day) return std::nullopt;
-    const auto done = std::count_if(active.begin(), active.end(),
-                                    [&](const HabitCheckIns* h) { return isDone(*h, *day); });
-    out.push_back({{"done", done}, {"total", active.size()}});
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+    for (const HabitCheckIns* h : active) {
+      if (!existsOn(*h, *day)) continue;
+      ++total;
+      if (isDone(*h, *day)) ++done;
+    }
+    out.push_back({{"done", done}, {"total", total}});
   }
   return out.dump();
 }
 
-std::optional<std::string> habitDayJson(std::string_view habitsJson, std::string_view date) {
+std::optional<std::string> habitDayJson(std::string_view habitsJson, std::string_view date,
+                                        const LocalDayOf& localDay) {
   const auto day = dayOf(date);
-  const auto habits = readHabits(habitsJson);
+  const auto habits = readHabits(habitsJson, localDay);
   if (!day || !habits) return std::nullopt;
   Json out = Json::array();
   for (std::size_t i = 0; i < habits->size(); ++i) {
     const auto& habit = (*habits)[i];
-    if (isActive(habit)) out.push_back({{"index", i}, {"done", isDone(habit, *day)}});
+    if (isActive(habit) && existsOn(habit, *day))
+      out.push_back({{"index", i}, {"done", isDone(habit, *day)}});
   }
   return out.dump();
 }

@@ -1,7 +1,11 @@
 // Habit check-ins: which days are done, how a week counts against the habit's target, the current
 // and the longest streak, the four-week grid the habit panel draws, and the weekly target a habit
-// is saved with. Habits cross as JSON records; only `schedule`, `weekly_target`, `records` and
-// `archived` are read.
+// is saved with. Habits cross as JSON records; only `schedule`, `weekly_target`, `records`,
+// `archived` and `created_at` are read.
+//
+// A habit exists from the local day it was created on: earlier days neither count it in a day's
+// total nor count its check-ins (a check-in dated before creation, say from a clock that was
+// wrong, stays in the record but counts nowhere).
 //
 //   daily, done on the five days before today but not today  -> current streak 5
 //   weekly with target 3, met the last two weeks, 1 this week -> current streak 2, this week 1/3
@@ -10,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,20 +30,34 @@ inline constexpr int kMaxWeeklyStreak = 520;
 // The grid shows this week and the three before it.
 inline constexpr int kGridWeeks = 4;
 
+// The day number of the local calendar day an epoch-millisecond moment falls on, in the zone of
+// whoever shows the result (the page's own zone in the interface).
+using LocalDayOf = std::function<std::int64_t(std::int64_t ms)>;
+
+// A zone at a fixed distance from UTC, east positive (China: 480).
+LocalDayOf fixedOffsetDayOf(int offsetMinutes);
+
 // What the rules read from a habit record.
 struct HabitCheckIns {
   bool weekly = false;      // "weekly" exactly; any other schedule counts as daily
   double weeklyTarget = 0;  // as stored; see habitTarget for how it counts
   bool archived = false;
+  // The local day of `created_at`; absent when the record has no usable creation moment, and
+  // then the habit counts on every day.
+  std::optional<std::int64_t> createdDay;
   std::vector<std::int64_t> days;  // day numbers with a check-in, ascending, no repeats
 };
 
-// Reads a habit record. A check-in is a `records` entry whose key is a real date in date-key form
-// and whose value is the number 1; anything else in `records` is not a check-in. A missing or
-// mistyped field reads as daily, target 0, not archived, no check-ins.
-HabitCheckIns habitCheckIns(const nlohmann::ordered_json& habit);
+// Reads a habit record. A check-in is a `records` entry whose key is a real date in date-key form,
+// not before the creation day, and whose value is the number 1; anything else in `records` is not
+// a check-in. A missing or mistyped field reads as daily, target 0, not archived, no creation day,
+// no check-ins. Without `localDay` the creation moment is read as a UTC date.
+HabitCheckIns habitCheckIns(const nlohmann::ordered_json& habit, const LocalDayOf& localDay = {});
 
 bool isDone(const HabitCheckIns& habit, std::int64_t day);
+
+// Whether the habit existed on the day: on and after its creation day.
+bool existsOn(const HabitCheckIns& habit, std::int64_t day);
 
 // Active habits are the ones not archived; only they appear in daily lists and day counts.
 inline bool isActive(const HabitCheckIns& habit) {
@@ -72,20 +91,26 @@ std::vector<std::int64_t> habitGridDays(std::int64_t today);
 // A given target that is not a finite number counts as not given.
 double weeklyTargetFor(std::string_view schedule, std::optional<double> given, double fallback);
 
+// The JSON forms below read each habit's creation day with `localDay` (UTC when not given).
+
 // The habit panel in one call, for a JSON list of habits and today's date key:
 //   {"days": [28 date keys of the grid],
 //    "habits": [{"active", "todayDone", "current", "longest", "weekCount", "target",
 //                "grid": [28 booleans]} for each habit, in the given order]}
 // Absent when the list is not a list of objects or today is not a real date key.
-std::optional<std::string> habitBoardJson(std::string_view habitsJson, std::string_view today);
+std::optional<std::string> habitBoardJson(std::string_view habitsJson, std::string_view today,
+                                          const LocalDayOf& localDay = {});
 
-// For the calendar cells: per date key of the list, {"done", "total"} over the active habits.
+// For the calendar cells: per date key of the list, {"done", "total"} over the active habits that
+// existed on that day; a day before every habit has total 0.
 // Absent when either list is malformed or a date is not a real date key.
 std::optional<std::string> habitDayCountsJson(std::string_view habitsJson,
-                                              std::string_view datesJson);
+                                              std::string_view datesJson,
+                                              const LocalDayOf& localDay = {});
 
-// For one day's check-in chips: the active habits as {"index" (position in the list), "done"}.
-// Absent when the list is malformed or the date is not a real date key.
-std::optional<std::string> habitDayJson(std::string_view habitsJson, std::string_view date);
+// For one day's check-in chips: the active habits that existed on the day, as {"index" (position
+// in the list), "done"}. Absent when the list is malformed or the date is not a real date key.
+std::optional<std::string> habitDayJson(std::string_view habitsJson, std::string_view date,
+                                        const LocalDayOf& localDay = {});
 
 }  // namespace tessaly::modules

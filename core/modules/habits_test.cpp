@@ -92,6 +92,70 @@ TEST(HabitTable, DayCountsAndChipsLeaveArchivedHabitsOut) {
   EXPECT_EQ(board["habits"][2]["current"], 3);  // archiving hides a habit, not its history
 }
 
+// China's zone: the shared table's creation times are local times there.
+constexpr int kChinaMinutes = 480;
+
+// Epoch milliseconds of a local "YYYY-MM-DD HH:MM" in China's zone.
+std::int64_t chinaMoment(const std::string& local) {
+  const std::int64_t minutes = day(local.substr(0, 10)) * 1440 +
+                               std::stoi(local.substr(11, 2)) * 60 +
+                               std::stoi(local.substr(14, 2)) - kChinaMinutes;
+  return minutes * 60'000;
+}
+
+TEST(HabitCreation, DaysBeforeCreationCountNowhere) {
+  const auto& c = cases()["created"];
+  Json habits = Json::array();
+  for (const auto& h : c["habits"]) {
+    Json habit = habitOf(h, h["days"]);
+    habit["created_at"] = chinaMoment(h["created"].get<std::string>());
+    habits.push_back(std::move(habit));
+  }
+  const auto china = fixedOffsetDayOf(kChinaMinutes);
+  const auto unordered = [](const std::optional<std::string>& text) {
+    EXPECT_TRUE(text.has_value());
+    return text ? nlohmann::json::parse(*text) : nlohmann::json();
+  };
+  EXPECT_EQ(unordered(habitDayCountsJson(habits.dump(), c["dates"].dump(), china)), c["counts"]);
+  EXPECT_EQ(unordered(habitDayJson(habits.dump(), c["day"].get<std::string>(), china)), c["chips"]);
+  const auto board = parsed(habitBoardJson(habits.dump(), c["today"].get<std::string>(), china));
+  for (std::size_t i = 0; i < c["board"].size(); ++i) {
+    const auto& want = c["board"][i];
+    const auto& got = board["habits"][i];
+    for (const char* field : {"current", "longest", "weekCount"})
+      EXPECT_EQ(got[field], want[field]) << i << ": " << field;
+    std::vector<int> done;
+    for (std::size_t d = 0; d < got["grid"].size(); ++d)
+      if (got["grid"][d].get<bool>()) done.push_back(static_cast<int>(d));
+    EXPECT_EQ(done, want["gridDone"].get<std::vector<int>>()) << i;
+  }
+}
+
+TEST(HabitCreation, CreationDayIsTheLocalDateOfTheMoment) {
+  // 2025-03-10 16:30 UTC is already 00:30 on the 11th in China.
+  const std::int64_t moment = chinaMoment("2025-03-11 00:30");
+  const Json habit = {{"schedule", "daily"}, {"created_at", moment}, {"records", Json::object()}};
+  const std::string list = Json::array({habit}).dump();
+  const std::string dates = R"(["2025-03-10", "2025-03-11"])";
+  EXPECT_EQ(Json::parse(*habitDayCountsJson(list, dates, fixedOffsetDayOf(kChinaMinutes))),
+            Json::parse(R"([{"done":0,"total":0},{"done":0,"total":1}])"));
+  EXPECT_EQ(Json::parse(*habitDayCountsJson(list, dates, fixedOffsetDayOf(0))),
+            Json::parse(R"([{"done":0,"total":1},{"done":0,"total":1}])"));
+  EXPECT_EQ(habitCheckIns(habit, fixedOffsetDayOf(-300)).createdDay, day("2025-03-10"));
+  // Before 1970 the day still rounds down, not toward zero.
+  EXPECT_EQ(fixedOffsetDayOf(0)(-1), -1);
+}
+
+TEST(HabitCreation, ARecordWithoutAUsableCreationMomentCountsEveryDay) {
+  for (const char* created : {R"("2025-03-11")", "null", "1.5", "9e15", "true"}) {
+    const Json habit = {{"created_at", Json::parse(created)}, {"records", {{"2000-01-03", 1}}}};
+    const auto read = habitCheckIns(habit, fixedOffsetDayOf(kChinaMinutes));
+    EXPECT_EQ(read.createdDay, std::nullopt) << created;
+    EXPECT_EQ(read.days.size(), 1u) << created;
+    EXPECT_TRUE(existsOn(read, day("1999-12-31"))) << created;
+  }
+}
+
 TEST(HabitStreak, DailyWalkStopsAfter3660Days) {
   HabitCheckIns habit;
   const std::int64_t today = day("2025-03-12");

@@ -7,6 +7,7 @@
 
 #include "calendar/civil.h"
 #include "calendar/date_key.h"
+#include "calendar/holidays.h"
 #include "store/record_fields.h"
 
 namespace tessaly::modules {
@@ -136,6 +137,17 @@ bool validPeriods(const std::vector<ClassPeriod>& periods) {
   });
 }
 
+std::optional<std::size_t> periodOutOfOrder(const std::vector<ClassPeriod>& periods) {
+  for (std::size_t i = 1; i < periods.size(); ++i)
+    if (periods[i].start < periods[i - 1].end) return i;
+  return std::nullopt;
+}
+
+CourseTimes courseTimes(std::string_view start, std::string_view end) {
+  if (!isClockTime(start) || !isClockTime(end)) return CourseTimes::NotClockTimes;
+  return start < end ? CourseTimes::Valid : CourseTimes::EndNotAfterStart;
+}
+
 std::optional<int> termWeeksFromInput(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -226,6 +238,7 @@ std::vector<std::vector<std::size_t>> coursesOnDays(const std::vector<std::strin
     auto& day = out.emplace_back();
     const auto number = dayNumber(date);
     if (!number) continue;
+    if (const auto mark = calendar::holidayMark(date); mark && mark->kind == "rest") continue;
     const auto week = weekNumber(config.termStart, date);
     for (const auto i : byWeekday[calendar::isoWeekday(*number)])
       if (visibleInWeek(courses[i].pattern, week, config.termWeeks)) day.push_back(i);
@@ -338,12 +351,30 @@ std::string periodsJson(std::string_view configJson) {
   return dump(out);
 }
 
-std::optional<bool> validPeriodsJson(std::string_view periodsText) {
+namespace {
+
+// A list of period records, or absent.
+std::optional<std::vector<ClassPeriod>> periodRecords(std::string_view periodsText) {
   const Json rows = Json::parse(periodsText, nullptr, false);
   if (!rows.is_array()) return std::nullopt;
   if (!std::all_of(rows.begin(), rows.end(), [](const Json& r) { return r.is_object(); }))
     return std::nullopt;
-  return validPeriods(periodsOf(rows));
+  return periodsOf(rows);
+}
+
+}  // namespace
+
+std::optional<bool> validPeriodsJson(std::string_view periodsText) {
+  const auto rows = periodRecords(periodsText);
+  if (!rows) return std::nullopt;
+  return validPeriods(*rows);
+}
+
+std::optional<int> periodOutOfOrderJson(std::string_view periodsText) {
+  const auto rows = periodRecords(periodsText);
+  if (!rows) return std::nullopt;
+  const auto at = periodOutOfOrder(*rows);
+  return at ? static_cast<int>(*at) : -1;
 }
 
 }  // namespace tessaly::modules

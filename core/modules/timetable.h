@@ -12,6 +12,8 @@
 //     2026-01-05 -> week 19: nothing runs, the term is over
 //   term start 2025-09-04 (a Thursday): 2025-09-01 … 2025-09-07 are all week 1
 //   "odd" and "even" never clash; "all" clashes with both and with itself
+//   2025-10-01 (a Wednesday of the National Day days off) -> no course at all; 2025-09-28 (a
+//     Sunday made a working day) -> Sunday's courses, as on any Sunday
 #pragma once
 
 #include <cstddef>
@@ -54,6 +56,17 @@ bool isClockTime(std::string_view text);
 
 // Every row has start and end of the clock form, and the start sorts before the end as text.
 bool validPeriods(const std::vector<ClassPeriod>& periods);
+
+// The first row that starts before the row above it ends, so the template reads top to bottom
+// in time; a row may start the minute the one above ends. Absent when the rows are in order.
+// Only meaningful for rows that pass validPeriods.
+std::optional<std::size_t> periodOutOfOrder(const std::vector<ClassPeriod>& periods);
+
+// What is wrong with a course's own times, if anything.
+enum class CourseTimes { Valid, NotClockTimes, EndNotAfterStart };
+
+// Both times of the clock form, and the end after the start (a course of no length is none).
+CourseTimes courseTimes(std::string_view start, std::string_view end);
 
 // The number of weeks typed in the settings: empty or zero reads as the default 16; otherwise a
 // whole number from 1 to 60. Absent for anything else.
@@ -103,8 +116,9 @@ struct CourseKey {
 CourseKey courseKey(const Json& course);
 
 // For each date key, the positions of the courses that run that day (its weekday, in its
-// teaching week), ordered by period, then start time; ties keep their given order. A text that is
-// not a valid date key has no courses.
+// teaching week), ordered by period, then start time; ties keep their given order. A statutory
+// day off (calendar/holidays.h) has no courses; a weekend day made a working day keeps its own
+// weekday's courses. A text that is not a valid date key has no courses.
 std::vector<std::vector<std::size_t>> coursesOnDays(const std::vector<std::string>& dates,
                                                     const std::vector<CourseKey>& courses,
                                                     const TermConfig& config);
@@ -160,5 +174,8 @@ std::string periodsJson(std::string_view configJson);
 // validPeriodsJson(list of {name, start, end}) -> whether the rows pass the check; absent for
 // anything but a list of records
 std::optional<bool> validPeriodsJson(std::string_view periodsJson);
+// periodOutOfOrderJson(list of {name, start, end}) -> the position of the first row out of
+// order, or -1; absent for anything but a list of records
+std::optional<int> periodOutOfOrderJson(std::string_view periodsJson);
 
 }  // namespace tessaly::modules

@@ -79,6 +79,37 @@ TEST(TimetableTable, PeriodTemplateCheckAndItsJsonForm) {
   }
 }
 
+TEST(TimetableTable, PeriodsReadTopToBottomInTime) {
+  for (const auto& c : table()["periodOrder"]) {
+    const auto periods = periodsFrom(c["periods"]);
+    const int want = c["want"].get<int>();
+    const auto got = periodOutOfOrder(periods);
+    EXPECT_EQ(got ? static_cast<int>(*got) : -1, want) << c["name"];
+    if (c["periods"] != "default") EXPECT_EQ(periodOutOfOrderJson(c["periods"].dump()), want);
+  }
+  for (const char* bad : {"", "{}", "[1]", "[{}, null]"})
+    EXPECT_EQ(periodOutOfOrderJson(bad), std::nullopt) << bad;
+}
+
+TEST(TimetableTable, CourseTimes) {
+  const auto name = [](CourseTimes t) {
+    switch (t) {
+      case CourseTimes::NotClockTimes:
+        return "not_clock_times";
+      case CourseTimes::EndNotAfterStart:
+        return "end_not_after_start";
+      case CourseTimes::Valid:
+        break;
+    }
+    return "valid";
+  };
+  for (const auto& c : table()["courseTimes"]) {
+    EXPECT_EQ(name(courseTimes(c["start"].get<std::string>(), c["end"].get<std::string>())),
+              c["want"].get<std::string>())
+        << c["start"] << "–" << c["end"];
+  }
+}
+
 TEST(TimetableTable, ClockTimesAreTimesOfOneDay) {
   for (const auto& c : table()["clockTimes"])
     EXPECT_EQ(isClockTime(c["text"].get<std::string>()), c["want"].get<bool>()) << c["text"];
@@ -125,6 +156,22 @@ TEST(TimetableTable, Clashes) {
               c["want"].get<std::vector<std::string>>())
         << c["name"];
   }
+}
+
+TEST(Timetable, AWeekendMadeAWorkingDayKeepsItsOwnWeekdaysCourses) {
+  const std::vector<CourseKey> courses = {
+      courseKey(Json{{"id", "sun"}, {"weekday", 7}, {"period", 1}}),
+      courseKey(Json{{"id", "sat"}, {"weekday", 6}, {"period", 1}}),
+      courseKey(Json{{"id", "mon"}, {"weekday", 1}, {"period", 1}}),
+  };
+  // 2025-09-28 is a Sunday worked for the National Day days off; 2025-10-05 a Sunday off;
+  // 2025-10-11 a Saturday worked.
+  const auto days = coursesOnDays({"2025-09-28", "2025-10-05", "2025-10-11"}, courses,
+                                  termConfigOf(Json(nullptr)));
+  ASSERT_EQ(days.size(), 3u);
+  EXPECT_EQ(idsAt(days[0], courses), std::vector<std::string>{"sun"});
+  EXPECT_TRUE(days[1].empty());
+  EXPECT_EQ(idsAt(days[2], courses), std::vector<std::string>{"sat"});
 }
 
 TEST(WeekTable, KeepsCoursesBeyondTheTemplateInRowsOfTheirOwn) {

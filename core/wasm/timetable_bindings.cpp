@@ -45,6 +45,22 @@ EMSCRIPTEN_BINDINGS(tessaly_timetable) {
   function(
       "timetableValidPeriods",
       +[](const std::string& periods) { return validPeriodsJson(periods).value_or(false); });
+  // The position of the first row starting before the row above it ends, or -1.
+  function(
+      "timetablePeriodOutOfOrder",
+      +[](const std::string& periods) { return periodOutOfOrderJson(periods).value_or(-1); });
+  function(
+      "timetableCourseTimes", +[](const std::string& start, const std::string& end) {
+        switch (courseTimes(start, end)) {
+          case CourseTimes::NotClockTimes:
+            return std::string("not_clock_times");
+          case CourseTimes::EndNotAfterStart:
+            return std::string("end_not_after_start");
+          case CourseTimes::Valid:
+            break;
+        }
+        return std::string("valid");
+      });
   function(
       "timetablePeriods", +[](const std::string& config) { return okJson(periodsJson(config)); });
   function(

@@ -125,9 +125,12 @@ test('the almanac panel steps through days and refuses 2月30日', async ({ page
   await panel.getByRole('textbox', { name: '年' }).fill('2025');
   await panel.getByRole('textbox', { name: '月' }).fill('2');
   await panel.getByRole('textbox', { name: '日' }).fill('30');
-  await expect(caption).not.toContainText('2025年2月30日');
+  await panel.getByRole('textbox', { name: '日' }).press('Enter');
+  await expect(panel.getByRole('alert')).toHaveText('2025年2月没有30日');
+  await expect(caption).not.toContainText('2025年2月');
   await expect(panel.getByRole('textbox', { name: '日' })).toHaveValue('30');
   await panel.getByRole('textbox', { name: '日' }).fill('28');
+  await panel.getByRole('textbox', { name: '日' }).press('Enter');
   await expect(caption).toContainText('2025年2月28日 · 农历 ');
   await panel.getByRole('button', { name: '下一天' }).click();
   await expect(caption).toContainText('2025年3月1日');

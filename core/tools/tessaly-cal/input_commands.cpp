@@ -1,8 +1,8 @@
-// tessaly-cal parse TODAY TEXT: the date and time the task input line would recognise in TEXT,
-// with TODAY (a date key) as the current day, as one JSON object:
+// tessaly-cal parse TODAY TEXT: the date, time and repeat rule the task input line would
+// recognise in TEXT, with TODAY (a date key) as the current day, as one JSON object:
 //
 //   tessaly-cal parse 2025-03-13 "明天下午3点 开会"
-//   {"date":"2025-03-14","time":"15:00","text":"开会"}
+//   {"date":"2025-03-14","time":"15:00","rule":null,"text":"开会"}
 #include <cstdio>
 #include <string>
 

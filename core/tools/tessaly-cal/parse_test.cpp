@@ -84,7 +84,12 @@ TEST(TessalyCalParse, PrintsTheSharedTableAsJson) {
 TEST(TessalyCalParse, PrintsOneLineInFieldOrder) {
   const ToolRun run = runTool({"parse", "2025-03-13", "明天下午3点 开会"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "{\"date\":\"2025-03-14\",\"time\":\"15:00\",\"text\":\"开会\"}\n");
+  EXPECT_EQ(run.out,
+            "{\"date\":\"2025-03-14\",\"time\":\"15:00\",\"rule\":null,\"text\":\"开会\"}\n");
+  const ToolRun repeat = runTool({"parse", "2025-03-13", "每周一开例会"});
+  EXPECT_EQ(repeat.status, 0);
+  EXPECT_EQ(repeat.out,
+            "{\"date\":\"2025-03-17\",\"time\":null,\"rule\":\"weekly\",\"text\":\"开例会\"}\n");
 }
 
 TEST(TessalyCalParse, RefusesABadToday) {

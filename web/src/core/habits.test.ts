@@ -32,6 +32,15 @@ interface Table {
     day: string;
     chips: { index: number; done: boolean }[];
   };
+  created: {
+    habits: (HabitFields & { created: string; days: string[] })[];
+    dates: string[];
+    counts: HabitDayCount[];
+    day: string;
+    chips: { index: number; done: boolean }[];
+    today: string;
+    board: (Pick<HabitStats, 'current' | 'longest' | 'weekCount'> & { gridDone: number[] })[];
+  };
 }
 
 const table = loadCases<Table>('habit_cases.json');
@@ -73,6 +82,28 @@ describe('habit rules', () => {
     expect(habitsOnDay(list, day).map(({ habit, done }) => [habit.name, done])).toEqual(
       chips.map((c) => [habits[c.index]!.name, c.done]),
     );
+  });
+
+  it('counts a habit only from the local day it was created on', () => {
+    const { habits, dates, counts, day, chips, today, board } = table.created;
+    // The table's creation times are local times of the page's own zone.
+    const list = habits.map(({ created, ...h }) => {
+      const [y, mo, d, hh, mi] = created.split(/[- :]/).map(Number) as number[];
+      return { ...habitOf(h, h.days), created_at: new Date(y!, mo! - 1, d, hh, mi).getTime() };
+    });
+    expect(habitDayCounts(list, dates)).toEqual(counts);
+    expect(habitsOnDay(list, day).map(({ habit, done }) => [habit.name, done])).toEqual(
+      chips.map((c) => [habits[c.index]!.name, c.done]),
+    );
+    const stats = habitBoard(list, today).stats;
+    expect(
+      stats.map((s) => ({
+        current: s.current,
+        longest: s.longest,
+        weekCount: s.weekCount,
+        gridDone: s.grid.flatMap((done, i) => (done ? [i] : [])),
+      })),
+    ).toEqual(board);
   });
 
   it('turns refused input into errors', () => {

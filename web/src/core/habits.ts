@@ -1,5 +1,8 @@
 // Habit check-ins: streaks, week counts, the four-week grid and the weekly target rule. Only the
 // fields the rules read cross the boundary, and each screen asks in one call for the whole list.
+// A habit counts from the local day it was created on; the core reads that day through the
+// page's own clock (`toDateKey`), so it agrees with the dates the page draws.
+import { toDateKey } from './dates';
 import { wasm } from './module';
 import { answerOrThrow } from './result';
 
@@ -10,6 +13,9 @@ export interface HabitRuleFields {
   /** Date key → 1 for each day with a check-in. */
   records: Readonly<Record<string, unknown>>;
   archived: boolean;
+  /** Epoch milliseconds; days before its local date do not count the habit. Without it the
+   * habit counts on every day. */
+  created_at?: number;
 }
 
 /** What the habit panel shows of one habit. */
@@ -48,38 +54,42 @@ function ruleFields(habits: readonly HabitRuleFields[]): string {
       weekly_target: h.weekly_target,
       records: h.records,
       archived: h.archived,
+      created_at: h.created_at,
     })),
   );
 }
 
+const localDateKey = (ms: number): string => toDateKey(new Date(ms));
+
 /** Streaks, this week and the grid of every habit, for the panel built on `today`. */
 export function habitBoard(habits: readonly HabitRuleFields[], today: string): HabitBoard {
   const board = answerOrThrow<{ days: string[]; habits: HabitStats[] }>(
-    wasm().habitBoard(ruleFields(habits), today),
+    wasm().habitBoard(ruleFields(habits), today, localDateKey),
     'a habit list or day',
   );
   return { days: board.days, stats: board.habits };
 }
 
-/** For each date key, the active habits done that day and their number. */
+/** For each date key, the active habits that existed that day and how many of them are done. */
 export function habitDayCounts(
   habits: readonly HabitRuleFields[],
   dates: readonly string[],
 ): HabitDayCount[] {
   if (dates.length === 0) return [];
   return answerOrThrow(
-    wasm().habitDayCounts(ruleFields(habits), JSON.stringify(dates)),
+    wasm().habitDayCounts(ruleFields(habits), JSON.stringify(dates), localDateKey),
     'a day list',
   );
 }
 
-/** The active habits, in the order given, each with whether it is done on the date. */
+/** The active habits that existed on the date, in the order given, each with whether it is
+ * done. */
 export function habitsOnDay<T extends HabitRuleFields>(
   habits: readonly T[],
   date: string,
 ): { habit: T; done: boolean }[] {
   const marks = answerOrThrow<{ index: number; done: boolean }[]>(
-    wasm().habitDay(ruleFields(habits), date),
+    wasm().habitDay(ruleFields(habits), date, localDateKey),
     'a habit list or day',
   );
   return marks.map((m) => ({ habit: habits[m.index]!, done: m.done }));

@@ -4,9 +4,15 @@ import '@tessaly/core-wasm/tessaly-core.js';
 
 declare module '@tessaly/core-wasm/tessaly-core.js' {
   interface CoreModule {
-    habitBoard(habitsJson: string, today: string): string;
-    habitDayCounts(habitsJson: string, datesJson: string): string;
-    habitDay(habitsJson: string, date: string): string;
+    // `dateKeyOf`: the page's date key of an epoch-millisecond moment; creation days are read
+    // as UTC dates without it.
+    habitBoard(habitsJson: string, today: string, dateKeyOf?: (ms: number) => string): string;
+    habitDayCounts(
+      habitsJson: string,
+      datesJson: string,
+      dateKeyOf?: (ms: number) => string,
+    ): string;
+    habitDay(habitsJson: string, date: string, dateKeyOf?: (ms: number) => string): string;
     habitWeeklyTarget(schedule: string, given: number, fallback: number): number;
   }
 }

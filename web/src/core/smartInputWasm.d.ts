@@ -6,5 +6,6 @@ declare module '@tessaly/core-wasm/tessaly-core.js' {
   interface CoreModule {
     parseSmartInput(text: string, today: string): string;
     parseChineseNumber(text: string): string;
+    takeHashTags(text: string, room: number): string;
   }
 }

@@ -3,9 +3,11 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { initCoreForTests, loadCases } from './testCases';
 import {
   clashingCourses,
+  courseTimesCheck,
   coursesOnDays,
   defaultPeriods,
   patternsOverlap,
+  periodOutOfOrder,
   periodTemplate,
   termWeeksFromInput,
   validPeriods,
@@ -30,6 +32,8 @@ interface Table {
   }[];
   patternsOverlap: { a: string | null; b: string; want: boolean }[];
   validPeriods: { name: string; periods: PeriodTimes[] | 'default'; want: boolean }[];
+  periodOrder: { name: string; periods: PeriodTimes[] | 'default'; want: number }[];
+  courseTimes: { start: string; end: string; want: string }[];
   termWeeksInput: { text: string; want: number | null }[];
   coursesOnDays: { name: string; config: TermFields | null; dates: string[]; want: string[][] }[];
   courses: Course[];
@@ -59,6 +63,13 @@ describe('wasm core answers the shared timetable table', () => {
   });
   it.each(table.validPeriods)('validPeriods: $name', ({ periods, want }) => {
     expect(validPeriods(periods === 'default' ? defaultPeriods() : periods)).toBe(want);
+  });
+  it.each(table.periodOrder)('periodOutOfOrder: $name', ({ periods, want }) => {
+    const at = periodOutOfOrder(periods === 'default' ? defaultPeriods() : periods);
+    expect(at ?? -1).toBe(want);
+  });
+  it.each(table.courseTimes)('courseTimesCheck: "$start"–"$end"', ({ start, end, want }) => {
+    expect(courseTimesCheck(start, end)).toBe(want);
   });
   it.each(table.termWeeksInput)('termWeeksFromInput: "$text"', ({ text, want }) => {
     expect(termWeeksFromInput(text)).toBe(want);

@@ -100,6 +100,22 @@ export function validPeriods(periods: readonly PeriodTimes[]): boolean {
   );
 }
 
+/** The position of the first row that starts before the row above it ends; null when every row
+ * starts at or after the end of the one above. */
+export function periodOutOfOrder(periods: readonly PeriodTimes[]): number | null {
+  const at = wasm().timetablePeriodOutOfOrder(
+    JSON.stringify(periods.map(({ name, start, end }) => ({ name, start, end }))),
+  );
+  return at < 0 ? null : at;
+}
+
+/** What is wrong with a course's own times: not both "HH:MM", or an end not after the start. */
+export type CourseTimesCheck = 'valid' | 'not_clock_times' | 'end_not_after_start';
+
+export function courseTimesCheck(start: string, end: string): CourseTimesCheck {
+  return wasm().timetableCourseTimes(start, end) as CourseTimesCheck;
+}
+
 /** The template to use: the configuration's own rows, or the default eight when it has none. */
 export function periodTemplate(config: TermFields | null): PeriodTimes[] {
   return answerOrThrow<PeriodTimes[]>(wasm().timetablePeriods(configJson(config)), 'a template');
@@ -120,7 +136,7 @@ export function termWeeksFromInput(text: string): number | null {
 
 /**
  * For each date key, the courses that run that day (its weekday, in its teaching week), by
- * period, then start time. A month grid's days in one call.
+ * period, then start time; none on a statutory day off. A month grid's days in one call.
  */
 export function coursesOnDays<T extends CourseFields>(
   dates: readonly string[],

@@ -8,6 +8,8 @@ declare module '@tessaly/core-wasm/tessaly-core.js' {
     timetableVisibleInWeek(pattern: string, week: number, termWeeks: number): boolean;
     timetablePatternsOverlap(a: string, b: string): boolean;
     timetableValidPeriods(periodsJson: string): boolean;
+    timetablePeriodOutOfOrder(periodsJson: string): number;
+    timetableCourseTimes(start: string, end: string): string;
     timetablePeriods(configJson: string): string;
     timetableTermWeeks(text: string): string;
     timetableDays(datesJson: string, coursesJson: string, configJson: string): string;

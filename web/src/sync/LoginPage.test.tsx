@@ -170,6 +170,111 @@ describe('registration', () => {
     expect(alertText()).toBe(message);
   });
 
+  const EMAIL = '邮箱';
+  const PASSWORD = '密码（至少 8 位，字母+数字）';
+  const CONFIRM = '确认密码（再输入一次）';
+  /** The reason shown under a field, as the field itself announces it. */
+  const reasonUnder = (label: string) => {
+    const input = screen.getByLabelText(label);
+    const id = input.getAttribute('aria-describedby');
+    const text = id ? (document.getElementById(id)?.textContent ?? '') : '';
+    expect(input.getAttribute('aria-invalid') === 'true').toBe(text !== '');
+    return text;
+  };
+
+  type Step = [label: string, typed: string] | [label: string];
+  type Reasons = { email?: string; password?: string; confirm?: string };
+  it.each<{ steps: Step[] } & Reasons>([
+    // Nothing while the first characters are typed.
+    { steps: [[EMAIL, 'a@b']] },
+    { steps: [[PASSWORD, 'abc']] },
+    {
+      steps: [
+        [EMAIL, 'a@b.cn'],
+        [PASSWORD, 'pass1234'],
+        [CONFIRM, 'pass'],
+      ],
+    },
+    // Leaving a field judges it.
+    { steps: [[EMAIL, 'a@b'], [EMAIL]], email: '邮箱格式不正确' },
+    { steps: [[EMAIL, '  '], [EMAIL]], email: '请输入邮箱' },
+    { steps: [[EMAIL, ' a@b.cn '], [EMAIL]] },
+    { steps: [[PASSWORD, 'abcdefgh'], [PASSWORD]], password: '密码需至少 8 位且包含字母和数字' },
+    { steps: [[PASSWORD, 'pass1234'], [PASSWORD]] },
+    {
+      steps: [[EMAIL, 'a@b.cn'], [PASSWORD, 'pass1234'], [CONFIRM, 'pass'], [CONFIRM]],
+      confirm: '两次输入的密码不一致',
+    },
+    // Typing the confirmation judges the fields above it.
+    {
+      steps: [
+        [EMAIL, 'bad'],
+        [PASSWORD, '12345678'],
+        [CONFIRM, '1'],
+      ],
+      email: '邮箱格式不正确',
+      password: '密码需至少 8 位且包含字母和数字',
+    },
+    // A confirmation that can no longer become the password says so at once.
+    {
+      steps: [
+        [EMAIL, 'a@b.cn'],
+        [PASSWORD, 'pass1234'],
+        [CONFIRM, 'pasx'],
+      ],
+      confirm: '两次输入的密码不一致',
+    },
+    {
+      steps: [
+        [EMAIL, 'a@b.cn'],
+        [PASSWORD, 'pass1234'],
+        [CONFIRM, 'pass12345'],
+      ],
+      confirm: '两次输入的密码不一致',
+    },
+    // A reason goes once the field is right.
+    { steps: [[EMAIL, 'a@b'], [EMAIL], [EMAIL, 'a@b.cn']] },
+    {
+      steps: [
+        [EMAIL, 'a@b.cn'],
+        [PASSWORD, 'pass1234'],
+        [CONFIRM, 'pass1235'],
+        [CONFIRM, 'pass1234'],
+        [CONFIRM],
+      ],
+    },
+  ])('the reasons after $steps', async ({ steps, ...want }) => {
+    setup();
+    fireEvent.click(screen.getByRole('tab', { name: '注册' }));
+    await flush();
+    for (const [label, typed] of steps) {
+      if (typed === undefined) fireEvent.blur(screen.getByLabelText(label));
+      else type(label, typed);
+    }
+    expect({
+      email: reasonUnder(EMAIL),
+      password: reasonUnder(PASSWORD),
+      confirm: reasonUnder(CONFIRM),
+    }).toEqual({ email: '', password: '', confirm: '', ...want });
+  });
+
+  it('a refused send shows every reason at once, and switching tabs forgets them', async () => {
+    setup();
+    fireEvent.click(screen.getByRole('tab', { name: '注册' }));
+    await flush();
+    type(EMAIL, 'bad');
+    enter(CONFIRM);
+    expect(alertText()).toBe('邮箱格式不正确');
+    expect([reasonUnder(EMAIL), reasonUnder(PASSWORD), reasonUnder(CONFIRM)]).toEqual([
+      '邮箱格式不正确',
+      '请输入密码',
+      '',
+    ]);
+    fireEvent.click(screen.getByRole('tab', { name: '登录' }));
+    fireEvent.click(screen.getByRole('tab', { name: '注册' }));
+    expect(reasonUnder(EMAIL)).toBe('');
+  });
+
   it('sends the code, then verifies it and signs the device in', async () => {
     const { sent, signedIn } = setup({
       '/auth/register': () => [200, { data: { message: '验证码已发送' } }],

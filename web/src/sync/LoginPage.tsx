@@ -1,7 +1,7 @@
 // The sign-in page: sign in, register with an e-mailed code, and reset a forgotten password.
 // Each form is guarded by the slider captcha. Every action clears the error and notice lines
 // first; changing the mode replaces the captcha.
-import { useState, type FormEvent, type ReactNode } from 'react';
+import { useId, useState, type FormEvent, type ReactNode } from 'react';
 import type { StoreApi } from 'zustand/vanilla';
 import { isValidCode, isValidEmail, isValidPassword } from '../core';
 import { Tabs } from '../shell/ui';
@@ -44,6 +44,7 @@ export function LoginPage({ auth, client, identity, onSignedIn }: LoginPageProps
   const [busy, setBusy] = useState(false);
   const [captchaId, setCaptchaId] = useState<string | null>(null);
   const [captchaGeneration, setCaptchaGeneration] = useState(0);
+  const [left, setLeft] = useState<LeftFields>({});
 
   const newCaptcha = () => setCaptchaGeneration((g) => g + 1);
   const clearLines = () => {
@@ -53,6 +54,7 @@ export function LoginPage({ auth, client, identity, onSignedIn }: LoginPageProps
   const switchMode = (next: Mode) => {
     setMode(next);
     setStep(1);
+    setLeft({});
     clearLines();
     newCaptcha();
   };
@@ -88,6 +90,7 @@ export function LoginPage({ auth, client, identity, onSignedIn }: LoginPageProps
   const sendRegistration = (e?: FormEvent) => {
     e?.preventDefault();
     clearLines();
+    setLeft({ email: true, password: true, confirm: true });
     if (!isValidEmail(email)) return setError('邮箱格式不正确');
     if (!isValidPassword(password)) return setError('密码需至少 8 位且包含字母和数字');
     if (password !== confirm) return setError('两次输入的密码不一致');
@@ -190,9 +193,19 @@ export function LoginPage({ auth, client, identity, onSignedIn }: LoginPageProps
       </form>
     );
   } else if (mode === 'register' && step === 1) {
+    const reasons = registrationReasons({ email, password, confirm }, left);
+    const leave = (field: keyof LeftFields) => () => setLeft((l) => ({ ...l, [field]: true }));
     form = (
       <form onSubmit={sendRegistration} noValidate>
-        <Field label="邮箱" value={email} onChange={setEmail} type="email" autoComplete="email" />
+        <Field
+          label="邮箱"
+          value={email}
+          onChange={setEmail}
+          type="email"
+          autoComplete="email"
+          reason={reasons.email}
+          onLeave={leave('email')}
+        />
         <Field
           label="密码（至少 8 位，字母+数字）"
           value={password}
@@ -200,6 +213,8 @@ export function LoginPage({ auth, client, identity, onSignedIn }: LoginPageProps
           type="password"
           maxLength={PASSWORD_MAX}
           autoComplete="new-password"
+          reason={reasons.password}
+          onLeave={leave('password')}
         />
         <Field
           label="确认密码（再输入一次）"
@@ -209,6 +224,8 @@ export function LoginPage({ auth, client, identity, onSignedIn }: LoginPageProps
           maxLength={PASSWORD_MAX}
           autoComplete="new-password"
           onEnter={sendRegistration}
+          reason={reasons.confirm}
+          onLeave={leave('confirm')}
         />
         {captcha}
         <button
@@ -314,6 +331,33 @@ export function LoginPage({ auth, client, identity, onSignedIn }: LoginPageProps
   );
 }
 
+/** The registration fields the user has left at least once. */
+type LeftFields = Partial<Record<'email' | 'password' | 'confirm', boolean>>;
+
+/**
+ * Why each registration field cannot be sent yet, shown under it. A field is judged once the
+ * user has left it, the e-mail and password also once the user types the confirmation; the
+ * confirmation while it is typed only when it can no longer grow into the password.
+ */
+export function registrationReasons(
+  values: { email: string; password: string; confirm: string },
+  left: LeftFields,
+): { email?: string; password?: string; confirm?: string } {
+  const { email, password, confirm } = values;
+  const movedOn = confirm !== '';
+  const reasons: { email?: string; password?: string; confirm?: string } = {};
+  if ((left.email || movedOn) && !isValidEmail(email)) {
+    reasons.email = email.trim() ? '邮箱格式不正确' : '请输入邮箱';
+  }
+  if ((left.password || movedOn) && !isValidPassword(password)) {
+    reasons.password = password ? '密码需至少 8 位且包含字母和数字' : '请输入密码';
+  }
+  if (confirm !== '' && confirm !== password && (left.confirm || !password.startsWith(confirm))) {
+    reasons.confirm = '两次输入的密码不一致';
+  }
+  return reasons;
+}
+
 interface FieldProps {
   label: string;
   value: string;
@@ -323,6 +367,9 @@ interface FieldProps {
   autoComplete?: string;
   /** Enter submits even while the button waits for the captcha, so the reason can be shown. */
   onEnter?: () => void;
+  /** Why the value cannot be sent, shown under the field. */
+  reason?: string;
+  onLeave?: () => void;
 }
 
 function Field({
@@ -333,24 +380,37 @@ function Field({
   maxLength,
   autoComplete,
   onEnter,
+  reason,
+  onLeave,
 }: FieldProps) {
+  const reasonId = useId();
   return (
-    <label className="login__field">
-      <span>{label}</span>
-      <input
-        type={type}
-        value={value}
-        maxLength={maxLength}
-        autoComplete={autoComplete}
-        onChange={(e) => onChange(e.target.value)}
-        onKeyDown={(e) => {
-          if (e.key === 'Enter' && onEnter && !e.nativeEvent.isComposing) {
-            e.preventDefault();
-            onEnter();
-          }
-        }}
-      />
-    </label>
+    <>
+      <label className="login__field">
+        <span>{label}</span>
+        <input
+          type={type}
+          value={value}
+          maxLength={maxLength}
+          autoComplete={autoComplete}
+          aria-invalid={reason ? true : undefined}
+          aria-describedby={reason ? reasonId : undefined}
+          onChange={(e) => onChange(e.target.value)}
+          onBlur={onLeave}
+          onKeyDown={(e) => {
+            if (e.key === 'Enter' && onEnter && !e.nativeEvent.isComposing) {
+              e.preventDefault();
+              onEnter();
+            }
+          }}
+        />
+      </label>
+      {reason && (
+        <p id={reasonId} className="login__reason">
+          {reason}
+        </p>
+      )}
+    </>
   );
 }
 

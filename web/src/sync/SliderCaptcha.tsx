@@ -169,6 +169,16 @@ export function SliderCaptcha({ client, onSolved }: SliderCaptchaProps) {
           ? '加载中…'
           : '向右拖动滑块完成验证';
 
+  // The text stands in the wider free part of the track, beside the knob, never under it.
+  const before = knob;
+  const after = trackWidth - knob - KNOB;
+  const textPlace =
+    trackWidth <= 0
+      ? undefined
+      : before > after
+        ? { left: 0, width: before }
+        : { left: knob + KNOB, width: after };
+
   return (
     <div className="captcha">
       <div
@@ -193,7 +203,9 @@ export function SliderCaptcha({ client, onSolved }: SliderCaptchaProps) {
         )}
       </div>
       <div ref={trackRef} className={`captcha__track captcha__track--${state}`}>
-        <span className="captcha__track-text">{trackText}</span>
+        <span className="captcha__track-text" style={textPlace}>
+          {trackText}
+        </span>
         <div
           role="slider"
           aria-label="拼图滑块"

@@ -8,7 +8,8 @@ import {
   resetDisplaySettingsForTests,
 } from '../shell/settings';
 import type { Task } from '../store';
-import { DayTaskDialog, ruleBadge, type CreateReminder } from './DayTaskDialog';
+import { useUiPanels } from '../shell/uiPanels';
+import { DayTaskDialog, ruleBadge, UNDO_NOTICE_MS, type CreateReminder } from './DayTaskDialog';
 import { useTaskStore } from './taskStore';
 import { dialogTestEnvironment, type TestTaskDatabase } from './testDatabase';
 import { taskRecord } from './testTasks';
@@ -164,6 +165,147 @@ describe('smart input', () => {
   });
 });
 
+describe('smart input while typing on', () => {
+  // Input methods commit a word at a time: type, pause, type on.
+  const timeField = () => screen.getByLabelText('任务时间（空为全天）') as HTMLInputElement;
+  const chip = () => document.querySelector('.task-recognition__chip')?.textContent ?? null;
+  const pause = () => act(() => vi.advanceTimersByTime(400));
+
+  it.each([
+    {
+      about: 'a time after a taken date',
+      typed: ['明天', '下午3点开会'],
+      lines: ['', '开会'],
+      chips: ['2025-03-14', '2025-03-14 15:00'],
+    },
+    {
+      about: 'a date after a taken time',
+      typed: ['下午3点', '明天开会'],
+      lines: ['', '开会'],
+      chips: ['15:00', '2025-03-14 15:00'],
+    },
+    {
+      about: 'plain words after a taken date, then a time',
+      typed: ['明天', '开会', ' 晚上8点'],
+      lines: ['', '开会', '开会'],
+      chips: ['2025-03-14', '2025-03-14', '2025-03-14 20:00'],
+    },
+  ])('goes on after $about, and 撤销 gives back everything typed', ({ typed, lines, chips }) => {
+    vi.useFakeTimers();
+    try {
+      const { input } = open({ smart: true });
+      typed.forEach((word, i) => {
+        fireEvent.change(input, { target: { value: input.value + word } });
+        pause();
+        expect([input.value, chip()]).toEqual([lines[i], chips[i]]);
+      });
+      expect(timeField().value).toBe(
+        chips
+          .at(-1)!
+          .split(' ')
+          .find((p) => p.includes(':')),
+      );
+      fireEvent.click(screen.getByRole('button', { name: '撤销智能识别' }));
+      expect(input.value).toBe(typed.join(''));
+      expect(timeField().value).toBe('');
+      // The restored text is not taken again after the next pause.
+      pause();
+      pause();
+      expect(input.value).toBe(typed.join(''));
+      expect(chip()).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('gives a recognised time to its own task only, keeping the time chosen by hand', async () => {
+    const { input } = open({ smart: true });
+    fireEvent.change(input, { target: { value: '下午3点 开会' } });
+    await waitFor(() => expect(input.value).toBe('开会'));
+    await addTask(input, '开会');
+    await addTask(input, '买牛奶');
+    expect(dayTasks().map((t) => [t.content, t.time])).toEqual([
+      ['开会', '15:00'],
+      ['买牛奶', ''],
+    ]);
+
+    fireEvent.change(screen.getByLabelText('任务时间（空为全天）'), { target: { value: '09:30' } });
+    fireEvent.change(input, { target: { value: '晚上8点 跑步' } });
+    await waitFor(() => expect(input.value).toBe('跑步'));
+    await addTask(input, '跑步');
+    expect(screen.getByLabelText('任务时间（空为全天）')).toHaveProperty('value', '09:30');
+    // A recognised time the user then changed by hand is the user's choice and stays.
+    fireEvent.change(input, { target: { value: '晚上9点 读书' } });
+    await waitFor(() => expect(input.value).toBe('读书'));
+    fireEvent.change(screen.getByLabelText('任务时间（空为全天）'), { target: { value: '21:15' } });
+    await addTask(input, '读书');
+    expect(screen.getByLabelText('任务时间（空为全天）')).toHaveProperty('value', '21:15');
+    expect(dayTasks().map((t) => [t.content, t.time])).toEqual([
+      ['开会', '15:00'],
+      ['买牛奶', ''],
+      ['跑步', '20:00'],
+      ['读书', '21:15'],
+    ]);
+  });
+
+  it('sets the repeat from 每周一 for that task, then gives the picker back', async () => {
+    const { input } = open({ smart: true });
+    fireEvent.change(input, { target: { value: '每周一开例会' } });
+    await waitFor(() => expect(input.value).toBe('开例会'));
+    expect(screen.getByRole('option', { name: '每周' }).getAttribute('aria-selected')).toBe('true');
+    await addTask(input, '开例会');
+    expect(dayTasks('2025-03-17').map((t) => [t.content, t.recurrence])).toEqual([
+      ['开例会', 'weekly'],
+    ]);
+    expect(screen.getByRole('option', { name: '不重复' }).getAttribute('aria-selected')).toBe(
+      'true',
+    );
+  });
+
+  it('says where a task typed for another day went, and opens that day', async () => {
+    const { input } = open({ smart: true });
+    fireEvent.change(input, { target: { value: '后天交报告' } });
+    await waitFor(() => expect(input.value).toBe('交报告'));
+    await addTask(input, '交报告');
+    const notice = screen.getByRole('status');
+    expect(notice.textContent).toContain('已添加到 3月15日');
+    expect(screen.getByText('还没有任务，在下面添加一条吧')).toBeTruthy();
+    fireEvent.click(within(notice).getByRole('button', { name: '查看' }));
+    expect(useUiPanels.getState().cmdTaskDate).toBe('2025-03-15');
+    act(() => useUiPanels.getState().setCmdTaskDate(null));
+    // A task for the dialog's own day needs no word.
+    await addTask(input, '买菜');
+    expect(screen.queryByRole('status')).toBeNull();
+  });
+});
+
+describe('tags typed in the line', () => {
+  it.each([
+    { line: '写周报 #工作', chosen: [], content: '写周报', tags: ['工作'] },
+    { line: '写周报#工作 #紧急', chosen: ['工作'], content: '写周报', tags: ['工作', '紧急'] },
+    { line: '学 C# 入门', chosen: [], content: '学 C# 入门', tags: [] },
+    { line: '#工作', chosen: [], content: '#工作', tags: [] },
+    {
+      line: '整理 #甲 #乙',
+      chosen: ['a', 'b', 'c', 'd'],
+      content: '整理 #乙',
+      tags: ['a', 'b', 'c', 'd', '甲'],
+    },
+  ])('"$line" with $chosen chosen', async ({ line, chosen, content, tags }) => {
+    const { input } = open();
+    const tagInput = screen.getByLabelText('添加标签（回车确认）');
+    for (const tag of chosen) {
+      fireEvent.change(tagInput, { target: { value: tag } });
+      fireEvent.keyDown(tagInput, { key: 'Enter' });
+    }
+    await addTask(input, line);
+    expect(dayTasks().map((t) => [t.content, t.tags])).toEqual([[content, tags]]);
+    // Tags taken from one line are not kept for the next task.
+    await addTask(input, '下一条');
+    expect(dayTasks().find((t) => t.content === '下一条')!.tags).toEqual(chosen);
+  });
+});
+
 describe('list, editing and batch actions', () => {
   const seeded = () => [
     taskRecord('a', { date: DAY, content: '早会', time: '09:00', priority: 'high' }),
@@ -247,6 +389,55 @@ describe('list, editing and batch actions', () => {
     );
     const all = await db.repo.allTasks();
     expect(all.find((t) => t.id === 'c')).toBeUndefined();
+  });
+
+  it('brings deleted tasks back from the notice, and lets the notice go after a while', async () => {
+    await seed(seeded());
+    open();
+    fireEvent.click(row('早会'));
+    fireEvent.click(row('读书'));
+    fireEvent.click(screen.getByRole('button', { name: '删除（2）' }));
+    const notice = await screen.findByRole('status');
+    expect(notice.textContent).toContain('已删除 2 项');
+    expect(dayTasks().map((t) => t.id)).toEqual(['b']);
+    fireEvent.click(within(notice).getByRole('button', { name: '撤销删除' }));
+    await waitFor(() =>
+      expect(
+        dayTasks()
+          .map((t) => t.id)
+          .sort(),
+      ).toEqual(['a', 'b', 'c']),
+    );
+    expect(screen.queryByRole('status')).toBeNull();
+    await waitFor(async () => {
+      const stored = await db.repo.allTasks();
+      expect(
+        stored
+          .filter((t) => t.deleted_at === null)
+          .map((t) => t.id)
+          .sort(),
+      ).toEqual(['a', 'b', 'c']);
+    });
+    expect(dayTasks().find((t) => t.id === 'c')!.completed).toBe(true);
+
+    vi.useFakeTimers();
+    try {
+      fireEvent.click(row('早会'));
+      fireEvent.click(screen.getByRole('button', { name: '删除（1）' }));
+      // The database works on timers too: step a millisecond at a time until the delete is done.
+      for (let i = 0; i < 200 && !screen.queryByRole('status'); i++) {
+        await act(() => vi.advanceTimersByTimeAsync(1));
+      }
+      expect(screen.getByRole('status').textContent).toContain('已删除 1 项');
+      await act(() => vi.advanceTimersByTimeAsync(UNDO_NOTICE_MS - 500));
+      expect(screen.getByRole('status')).toBeTruthy();
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(UNDO_NOTICE_MS);
+      });
+      expect(screen.queryByRole('status')).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('drops from the selection a task that leaves the day', async () => {

@@ -3,7 +3,7 @@
 // time, tags, reminder) are kept from one task to the next so a run of similar tasks needs no
 // re-entry. Every change goes through the task store.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { repeatText, sortTasks, splitDateKey } from '../core';
+import { recurrenceLabel, repeatText, sortTasks, splitDateKey, takeHashTags } from '../core';
 import { RulePicker } from '../calendar/RulePicker';
 import { useDisplaySettings } from '../shell/settings';
 import { Panel, useLayout } from '../shell/ui';
@@ -11,9 +11,9 @@ import { useUiPanels } from '../shell/uiPanels';
 import type { Subtask, Task, TaskPriority } from '../store';
 import { serviceErrorText } from '../sync/serviceClient';
 import { SubtaskEditor } from './SubtaskEditor';
-import { TagEditor } from './TagEditor';
+import { MAX_TAGS, TagEditor } from './TagEditor';
 import { useTaskStore, type TaskPatch } from './taskStore';
-import { useSmartInput } from './useSmartInput';
+import { useSmartRecognition } from './useSmartInput';
 import './dayTaskDialog.css';
 
 export const MAX_CONTENT_LENGTH = 500;
@@ -39,6 +39,38 @@ export interface DayTaskDialogProps {
   /** The current day for smart input; today's date key unless given. */
   today?: () => string;
 }
+
+/** How long the notice with "撤销" after a delete stays. */
+export const UNDO_NOTICE_MS = 10_000;
+
+/** "12月18日", with the year in front when it is not the year of `from`. */
+export function shortDayText(date: string, from: string): string {
+  const day = splitDateKey(date);
+  if (!day) return date;
+  const text = `${day.month}月${day.day}日`;
+  return day.year === splitDateKey(from)?.year ? text : `${day.year}年${text}`;
+}
+
+/**
+ * A line's "#tag" words as tags of the new task, as far as there is room beside the tags chosen
+ * for every new task. A line that is nothing but tags stays the task's text.
+ */
+function lineWithTags(text: string, tags: readonly string[]): { content: string; tags: string[] } {
+  const taken = takeHashTags(text, Math.max(0, MAX_TAGS - tags.length));
+  if (!taken || taken.tags.length === 0 || taken.text === '')
+    return { content: text, tags: [...tags] };
+  return { content: taken.text, tags: [...new Set([...tags, ...taken.tags])] };
+}
+
+/** The fields of the add line that a recognition fills in, as the user had set them. */
+interface ChosenFields {
+  time: string;
+  withReminder: boolean;
+  rule: string;
+  countText: string;
+}
+
+type Notice = { kind: 'added'; date: string } | { kind: 'deleted'; tasks: Task[] };
 
 /** A date key and "HH:MM" as local epoch milliseconds, seconds 0. */
 function localTime(date: string, time: string): number {
@@ -281,17 +313,39 @@ export function DayTaskDialog({ date, onClose, createReminder, today }: DayTaskD
   const busy = useRef({ adding: false, batch: false });
   const [error, setError] = useState('');
   const [retry, setRetry] = useState<{ content: string; triggerAt: number } | null>(null);
+  const [notice, setNotice] = useState<Notice | null>(null);
 
-  const smart = useSmartInput({
-    input,
-    setInput,
-    time,
-    setTime,
-    withReminder,
-    setWithReminder,
+  const restoreChosen = (chosen: ChosenFields) => {
+    setTime(chosen.time);
+    setWithReminder(chosen.withReminder);
+    setRule(chosen.rule);
+    setCountText(chosen.countText);
+  };
+  const smart = useSmartRecognition<ChosenFields>({
+    text: input,
+    setText: setInput,
     enabled: smartParse,
     today,
+    capture: () => ({ time, withReminder, rule, countText }),
+    apply: (result, before) => {
+      if (result.time && result.time !== before?.time) {
+        setTime(result.time);
+        setWithReminder(true);
+      }
+      if (result.rule && result.rule !== before?.rule) {
+        setRule(result.rule);
+        setCountText('');
+      }
+    },
+    restore: restoreChosen,
   });
+
+  // The delete notice goes after a while; the added-elsewhere one stays until the next add.
+  useEffect(() => {
+    if (notice?.kind !== 'deleted') return;
+    const timer = setTimeout(() => setNotice(null), UNDO_NOTICE_MS);
+    return () => clearTimeout(timer);
+  }, [notice]);
 
   const tasks = sortTasks(dayList ?? []);
   const selected = tasks.filter((t) => selection.has(t.id));
@@ -334,19 +388,37 @@ export function DayTaskDialog({ date, onClose, createReminder, today }: DayTaskD
     busy.current.adding = true;
     setAdding(true);
     setError('');
-    const day = smart.recognition?.date ?? date;
+    const recognition = smart.recognition;
+    const day = recognition?.result.date ?? date;
     const count = countText === '' ? null : Number(countText);
+    const line = lineWithTags(text, tags);
     try {
-      await useTaskStore.getState().createTask(day, text, {
+      await useTaskStore.getState().createTask(day, line.content, {
         recurrence: rule,
         count: rule ? count : null,
         priority,
         time,
-        tags,
+        tags: line.tags,
       });
       setInput('');
       smart.clear();
-      if (time && withReminder && createReminder) await makeReminder(text, localTime(day, time));
+      setNotice(day === date ? null : { kind: 'added', date: day });
+      // What the text said belongs to this task alone: a recognised time or repeat the user left
+      // as it was goes back to what the user had chosen for every task.
+      if (recognition) {
+        const { result, previous } = recognition;
+        if (result.time && time === result.time) {
+          setTime(previous.time);
+          setWithReminder(previous.withReminder);
+        }
+        if (result.rule && rule === result.rule) {
+          setRule(previous.rule);
+          setCountText(previous.countText);
+        }
+      }
+      if (time && withReminder && createReminder) {
+        await makeReminder(line.content, localTime(day, time));
+      }
     } catch (e) {
       setError(serviceErrorText(e));
     } finally {
@@ -356,7 +428,7 @@ export function DayTaskDialog({ date, onClose, createReminder, today }: DayTaskD
     }
   };
 
-  const runBatch = async (action: () => Promise<void>) => {
+  const runBatch = async (action: () => Promise<unknown>) => {
     if (busy.current.batch || selected.length === 0) return;
     busy.current.batch = true;
     setBatchBusy(true);
@@ -369,6 +441,16 @@ export function DayTaskDialog({ date, onClose, createReminder, today }: DayTaskD
     } finally {
       busy.current.batch = false;
       setBatchBusy(false);
+    }
+  };
+
+  const undoDelete = async (deleted: Task[]) => {
+    setNotice(null);
+    setError('');
+    try {
+      await useTaskStore.getState().restoreMany(deleted);
+    } catch (e) {
+      setError(serviceErrorText(e));
     }
   };
 
@@ -388,7 +470,12 @@ export function DayTaskDialog({ date, onClose, createReminder, today }: DayTaskD
         type="button"
         className="ui-button ui-button--danger"
         disabled={batchBusy}
-        onClick={() => void runBatch(() => useTaskStore.getState().deleteMany(selected))}
+        onClick={() =>
+          void runBatch(async () => {
+            const deleted = await useTaskStore.getState().deleteMany(selected);
+            setNotice({ kind: 'deleted', tasks: deleted });
+          })
+        }
       >
         删除（{selected.length}）
       </button>
@@ -484,7 +571,13 @@ export function DayTaskDialog({ date, onClose, createReminder, today }: DayTaskD
       {smart.recognition && (
         <div className="task-recognition">
           <span className="task-recognition__chip">
-            {[smart.recognition.date, smart.recognition.time].filter(Boolean).join(' ')}
+            {[
+              smart.recognition.result.date,
+              smart.recognition.result.time,
+              smart.recognition.result.rule && recurrenceLabel(smart.recognition.result.rule),
+            ]
+              .filter(Boolean)
+              .join(' ')}
           </span>
           <button
             type="button"
@@ -498,6 +591,34 @@ export function DayTaskDialog({ date, onClose, createReminder, today }: DayTaskD
           >
             撤销
           </button>
+        </div>
+      )}
+      {notice && (
+        <div className="task-notice" role="status">
+          {notice.kind === 'added' ? (
+            <>
+              <span>已添加到 {shortDayText(notice.date, date)}</span>
+              <button
+                type="button"
+                className="task-link"
+                onClick={() => useUiPanels.getState().setCmdTaskDate(notice.date)}
+              >
+                查看
+              </button>
+            </>
+          ) : (
+            <>
+              <span>已删除 {notice.tasks.length} 项</span>
+              <button
+                type="button"
+                className="task-link"
+                aria-label="撤销删除"
+                onClick={() => void undoDelete(notice.tasks)}
+              >
+                撤销
+              </button>
+            </>
+          )}
         </div>
       )}
       <div className="task-options">

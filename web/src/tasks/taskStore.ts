@@ -39,7 +39,10 @@ export interface TaskState {
   updateTask(task: Task, patch: TaskPatch): Promise<Task>;
   moveTask(task: Task, date: string): Promise<void>;
   completeMany(tasks: readonly Task[], completed: boolean): Promise<void>;
-  deleteMany(tasks: readonly Task[]): Promise<void>;
+  /** Marks the tasks deleted; answers the deleted versions, which `restoreMany` takes back. */
+  deleteMany(tasks: readonly Task[]): Promise<Task[]>;
+  /** Brings deleted versions back to life as new changes, on the days they were deleted from. */
+  restoreMany(deleted: readonly Task[]): Promise<void>;
   /**
    * Store merge: a held task newer than the incoming one stays, unless `replace` says the
    * incoming versions are what the database now holds whatever their time (a push answer).
@@ -190,6 +193,14 @@ export const useTaskStore = create<TaskState>()((set, get) => ({
     const at = taskContext.now();
     const pairs = tasks.map((t): [Task, Task] => [{ ...t, deleted_at: at, updated_at: at }, t]);
     set((s) => ({ tasksByDate: removeIds(s.tasksByDate, new Set(tasks.map((t) => t.id))) }));
+    await handOver(pairs);
+    return pairs.map(([deleted]) => deleted);
+  },
+
+  async restoreMany(deleted) {
+    const at = taskContext.now();
+    const pairs = deleted.map((t): [Task, Task] => [{ ...t, deleted_at: null, updated_at: at }, t]);
+    get().mergeTasks(pairs.map(([restored]) => restored));
     await handOver(pairs);
   },
 

@@ -2,8 +2,12 @@
 // The calendar's habit badge and the day view's chips over the real store and core.
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { monthGridDays, MonthGrid } from '../../calendar/MonthGrid';
 import { habitsOnDay } from '../../core';
 import { initCoreForTests } from '../../core/testCases';
+import { useDayMarks } from '../../shell/feature';
+import { DEFAULT_DISPLAY_SETTINGS } from '../../shell/settings';
+import { habitsFeature } from './feature';
 import { HabitCellLine, HabitChips, habitCountsByDate } from './HabitDayMarks';
 import { useHabitStore } from './habitStore';
 import { habitRecord, openTestHabitDatabase, type TestHabitDatabase } from './testHabits';
@@ -68,5 +72,52 @@ describe('HabitChips', () => {
   it('shows nothing without active habits', () => {
     const { container } = render(<HabitChips date={DAY} entries={[]} />);
     expect(container.innerHTML).toBe('');
+  });
+});
+
+describe('month cells', () => {
+  const ANCHOR = '2025-03-12';
+
+  function Grid() {
+    const settings = { ...DEFAULT_DISPLAY_SETTINGS, showHabits: true };
+    const days = monthGridDays(ANCHOR, ANCHOR, settings);
+    const marks = useDayMarks([habitsFeature], days, settings);
+    return (
+      <MonthGrid
+        anchor={ANCHOR}
+        today={ANCHOR}
+        settings={settings}
+        compact={false}
+        lunar={false}
+        dragging={false}
+        onOpenDay={() => {}}
+        onDropTask={() => {}}
+        marks={marks}
+      />
+    );
+  }
+
+  it('count a habit from the local day it was created on; days before every habit show no badge', () => {
+    useHabitStore.getState().hydrate([
+      habitRecord({ id: 'read', name: '读书', created_at: new Date(2025, 2, 5, 8, 0).getTime() }, [
+        '2025-03-04',
+        '2025-03-05',
+        '2025-03-12',
+      ]),
+      habitRecord({
+        id: 'run',
+        name: '跑步',
+        created_at: new Date(2025, 2, 12, 23, 50).getTime(),
+      }),
+    ]);
+    const { container } = render(<Grid />);
+    const badge = (date: string) =>
+      container.querySelector(`[data-date="${date}"] .habit-cell-line`)?.textContent ?? null;
+    // A check-in dated before creation counts nowhere, not even on its own day.
+    expect(
+      ['2025-02-24', '2025-03-04', '2025-03-05', '2025-03-11', '2025-03-12', '2025-03-20'].map(
+        badge,
+      ),
+    ).toEqual([null, null, '✓1/1', '✓0/1', '✓1/2', '✓0/2']);
   });
 });

@@ -51,6 +51,14 @@ const rows = () =>
     .map((b) => (within(b).queryByRole('img', { name: '已置顶' }) ? '置顶|' : '') + b.textContent);
 const updates = () => t.handedOver.filter((n) => n.updated_at !== n.created_at);
 
+/** Typing as a browser does it: the text replaces the field's selection, or goes in at the caret. */
+function typeInto(field: HTMLInputElement, text: string) {
+  const { value } = field;
+  const from = field.selectionStart ?? value.length;
+  const to = field.selectionEnd ?? from;
+  fireEvent.change(field, { target: { value: value.slice(0, from) + text + value.slice(to) } });
+}
+
 /** Moves the clock of the timeouts, then lets the writes started meanwhile finish. */
 async function advance(ms: number) {
   await act(async () => {
@@ -145,6 +153,35 @@ describe('NotesPage', () => {
     view.unmount();
     await t.written();
     expect(await t.repo.getRecord('note', 'a')).toMatchObject({ title: 'left behind' });
+  });
+
+  it.each([
+    ['wide', 1280, '新建笔记'],
+    ['narrow', 600, '新建'],
+  ])(
+    '%s: a new note takes the focus with its title selected, so typing replaces it',
+    async (_, width, button) => {
+      media.resize(width);
+      await open();
+      fireEvent.click(screen.getAllByRole('button', { name: button })[0]!);
+      await settle();
+      expect(document.activeElement).toBe(title());
+      typeInto(title(), '周报');
+      expect(title().value).toBe('周报');
+      await advance(400);
+      const created = useNoteStore.getState().notes.find((n) => n.id !== 'a');
+      expect(created?.title).toBe('周报');
+    },
+  );
+
+  it('selecting an existing note leaves the focus where it was', async () => {
+    await open([
+      noteRecord({ id: 'a', title: 'A', updated_at: 3 }),
+      noteRecord({ id: 'b', title: 'B', updated_at: 2 }),
+    ]);
+    fireEvent.click(screen.getByRole('button', { name: /^B/ }));
+    await settle();
+    expect(document.activeElement).not.toBe(title());
   });
 
   it('shows a failed creation above the page', async () => {

@@ -58,6 +58,10 @@ export function NotesPage() {
   const [error, setError] = useState('');
   const [buffer, setBuffer] = useState<Buffer | null>(null);
   const pending = useRef<PendingSave | null>(null);
+  const titleField = useRef<HTMLInputElement>(null);
+  // A note just created, whose title field takes the focus with the placeholder title selected,
+  // so the first keystrokes replace "未命名笔记" instead of being appended to it.
+  const [freshId, setFreshId] = useState<string | null>(null);
 
   // Once loaded, a missing or vanished selection falls to the first note.
   const selected = notes.find((n) => n.id === selectedId) ?? (loaded ? (notes[0] ?? null) : null);
@@ -75,6 +79,15 @@ export function NotesPage() {
     setBuffer({ id: selected.id, title: selected.title, content: selected.content });
   }
   const shown = selected && buffer?.id === selected.id ? buffer : null;
+
+  const shownId = shown?.id ?? null;
+  useEffect(() => {
+    const field = titleField.current;
+    if (freshId === null || shownId !== freshId || !field) return;
+    field.focus();
+    field.select();
+    setFreshId(null);
+  }, [freshId, shownId]);
 
   /** Writes a pending save now. Automatic saves report nothing: the queue retries them. */
   const flush = useCallback(() => {
@@ -116,6 +129,7 @@ export function NotesPage() {
       const note = await useNoteStore.getState().create({ title: UNTITLED, content: '' });
       setSelectedId(note.id);
       setMode('edit');
+      setFreshId(note.id);
     } catch (e) {
       setError(serviceErrorText(e));
     }
@@ -225,6 +239,7 @@ export function NotesPage() {
                   </button>
                 )}
                 <input
+                  ref={titleField}
                   className="notes-editor__title"
                   aria-label="笔记标题"
                   placeholder="笔记标题"

@@ -114,6 +114,28 @@ describe('ReminderPanel', { timeout: 20_000 }, () => {
     expect(screen.queryByText('已识别时间')).toBeNull();
   });
 
+  it('goes on recognising after a pause, takes a repeat, and 撤销 puts everything back', async () => {
+    openPanel();
+    fireEvent.change(content(), { target: { value: '每天' } });
+    await waitFor(() => expect(content().value).toBe(''));
+    expect(screen.getByRole('option', { name: '每天' }).getAttribute('aria-selected')).toBe('true');
+    fireEvent.change(content(), { target: { value: '晚上8点吃药' } });
+    await waitFor(() => expect(content().value).toBe('吃药'));
+    expect([field('提醒日期').value, field('小时').value, field('分钟').value]).toEqual([
+      '2025-03-10',
+      '20',
+      '0',
+    ]);
+    expect(screen.getByRole('option', { name: '每天' }).getAttribute('aria-selected')).toBe('true');
+
+    fireEvent.click(screen.getByRole('button', { name: '撤销' }));
+    expect(content().value).toBe('每天晚上8点吃药');
+    expect(field('小时').value).toBe('10');
+    expect(screen.getByRole('option', { name: '不重复' }).getAttribute('aria-selected')).toBe(
+      'true',
+    );
+  });
+
   it('collects advance days from the toggles and the custom field, refusing 31 and 2.5', async () => {
     openPanel();
     const custom = field('自定义提前天数');

@@ -2,24 +2,19 @@
 // message with date-and-time recognition) and the list of every reminder with its repeat and
 // advance texts, where the message can be corrected and a reminder deleted. Time and rule are
 // fixed once a reminder exists; ringing is the ringer's (ringer.ts).
-import { useEffect, useEffectEvent, useRef, useState, type KeyboardEvent } from 'react';
+import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { RulePicker } from '../../calendar/RulePicker';
-import {
-  localDate,
-  parseSmartInput,
-  recognisedSomething,
-  reminderRowTexts,
-  toDateKey,
-} from '../../core';
+import { localDate, reminderRowTexts, toDateKey } from '../../core';
 import { useDisplaySettings } from '../../shell/settings';
 import { BellIcon, Panel } from '../../shell/ui';
 import type { Reminder } from '../../store';
 import { serviceErrorText } from '../../sync/serviceClient';
+import { SMART_INPUT_DELAY_MS, useSmartRecognition } from '../../tasks/useSmartInput';
 import { useReminderStore } from './reminderStore';
 import './reminders.css';
 
 export const REMINDER_CONTENT_LENGTH = 500;
-export const RECOGNITION_DELAY_MS = 400;
+export const RECOGNITION_DELAY_MS = SMART_INPUT_DELAY_MS;
 const PRESET_ADVANCE_DAYS = [1, 3, 7] as const;
 const MINUTE_MS = 60_000;
 
@@ -55,9 +50,11 @@ export function triggerText(ms: number): string {
   return `${toDateKey(d)} ${pad(d.getHours())}:${pad(d.getMinutes())}`;
 }
 
-interface Recognition {
-  raw: string;
-  previous: TriggerFields;
+/** The fields a recognition fills in, as they were before it. */
+interface ChosenFields {
+  trigger: TriggerFields;
+  rule: string;
+  countText: string;
 }
 
 export interface ReminderPanelProps {
@@ -77,7 +74,6 @@ export function ReminderPanel({ onClose, now = Date.now }: ReminderPanelProps) {
   const [advanceDays, setAdvanceDays] = useState<number[]>([]);
   const [customDay, setCustomDay] = useState('');
   const [content, setContent] = useState('');
-  const [recognition, setRecognition] = useState<Recognition | null>(null);
   const [error, setError] = useState('');
   const [saving, setSaving] = useState(false);
   const [, setTick] = useState(0);
@@ -92,35 +88,36 @@ export function ReminderPanel({ onClose, now = Date.now }: ReminderPanelProps) {
     return () => clearInterval(timer);
   }, []);
 
-  const recognise = useEffectEvent((text: string) => {
-    const result = parseSmartInput(text.trim(), toDateKey(new Date(now())));
-    if (!result || !recognisedSomething(result)) return;
-    setRecognition({ raw: text, previous: trigger });
-    setContent(result.text);
-    setTrigger((t) => {
-      const next = { ...t };
-      if (result.date) next.date = result.date;
-      if (result.time) {
-        const [h, m] = result.time.split(':').map(Number) as [number, number];
-        next.hour = h;
-        next.minute = m;
+  const smart = useSmartRecognition<ChosenFields>({
+    text: content,
+    setText: setContent,
+    enabled: smartParse,
+    today: () => toDateKey(new Date(now())),
+    capture: () => ({ trigger, rule, countText }),
+    apply: (result, before) => {
+      setTrigger((t) => {
+        const next = { ...t };
+        if (result.date && result.date !== before?.date) next.date = result.date;
+        if (result.time && result.time !== before?.time) {
+          const [h, m] = result.time.split(':').map(Number) as [number, number];
+          next.hour = h;
+          next.minute = m;
+        }
+        return next;
+      });
+      if (result.rule && result.rule !== before?.rule) {
+        setRule(result.rule);
+        setCountText('');
       }
-      return next;
-    });
+    },
+    restore: (previous) => {
+      setTrigger(previous.trigger);
+      setRule(previous.rule);
+      setCountText(previous.countText);
+    },
   });
-
-  useEffect(() => {
-    if (!smartParse || recognition || content.trim() === '') return;
-    const timer = setTimeout(() => recognise(content), RECOGNITION_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [content, smartParse, recognition]);
-
-  const undoRecognition = () => {
-    if (!recognition) return;
-    setContent(recognition.raw);
-    setTrigger(recognition.previous);
-    setRecognition(null);
-  };
+  const recognition = smart.recognition;
+  const undoRecognition = smart.undo;
 
   const toggleDay = (d: number) =>
     setAdvanceDays((days) =>
@@ -166,7 +163,7 @@ export function ReminderPanel({ onClose, now = Date.now }: ReminderPanelProps) {
       setCountText('');
       setAdvanceDays([]);
       setCustomDay('');
-      setRecognition(null);
+      smart.clear();
     } catch (e) {
       setError(serviceErrorText(e));
     } finally {
@@ -280,7 +277,9 @@ export function ReminderPanel({ onClose, now = Date.now }: ReminderPanelProps) {
         </label>
         {recognition && (
           <div className="reminder-recognised">
-            <span className="reminder-chip reminder-chip--static">已识别时间</span>
+            <span className="reminder-chip reminder-chip--static">
+              {recognition.result.rule ? '已识别时间和重复' : '已识别时间'}
+            </span>
             <button type="button" className="ui-button" onClick={undoRecognition}>
               撤销
             </button>

@@ -1,8 +1,10 @@
 // Reminders: the reminder store, the ringer while signed in with the module on, the reminders
-// panel and the alarm-sound picker of the settings menu.
+// panel, the in-window alarm and the alarm-sound picker of the settings menu.
 import { featureKind, type Feature } from '../../shell/feature';
 import { BellIcon } from '../../shell/ui';
 import { useUiPanels } from '../../shell/uiPanels';
+import { AlarmDialog } from './AlarmDialog';
+import { useAlarmStore } from './alarms';
 import { ReminderPanel } from './ReminderPanel';
 import { reminderContext, reminderKindStore, useReminderStore } from './reminderStore';
 import { startReminderRinger } from './ringer';
@@ -14,7 +16,10 @@ export const remindersFeature: Feature = {
   bind: (session) => {
     reminderContext.userId = session.userId;
   },
-  reset: () => useReminderStore.getState().reset(),
+  reset: () => {
+    useReminderStore.getState().reset();
+    useAlarmStore.getState().reset();
+  },
   // The ringer needs the list, so it is loaded whenever the ringer starts.
   background: {
     enabled: (s) => s.showReminder,
@@ -33,6 +38,14 @@ export const remindersFeature: Feature = {
       isOpen: (panels) => panels.reminderOpen,
       close: (panels) => panels.closeReminder(),
       render: (close) => <ReminderPanel onClose={close} />,
+    },
+    // Always mounted while signed in, whatever the module switch: the digest and the focus timer
+    // ring too. It draws nothing until an alarm waits in the store, which also closes it.
+    {
+      id: 'alarms',
+      isOpen: () => true,
+      close: () => undefined,
+      render: () => <AlarmDialog />,
     },
   ],
   entries: [

@@ -44,6 +44,26 @@ function ringer(storage = memorySettingsStorage()) {
 }
 
 describe('startReminderRinger', () => {
+  it('hands each ring the reminder’s own time, for an advance notice too', () => {
+    const soon = NOW + 2.5 * DAY;
+    store().hydrate([
+      reminderRecord({ id: 'a', content: '交房租', trigger_at: NOW - DAY }),
+      reminderRecord({ id: 'b', content: '开会', trigger_at: soon, advance_days: [3] }),
+    ]);
+    const seen: [string, unknown][] = [];
+    const stop = startReminderRinger({
+      now: () => t.clock.now,
+      storage: memorySettingsStorage(),
+      notify: (body, details) => seen.push([body, details]),
+      platform: 'desktop',
+    });
+    expect(seen).toEqual([
+      ['交房租', { at: NOW - DAY }],
+      ['【提前3天】开会', { at: soon }],
+    ]);
+    stop();
+  });
+
   it('rings a one-off reminder that passed while closed once, and a second start does not', () => {
     store().hydrate([reminderRecord({ id: 'a', content: '交房租', trigger_at: NOW - DAY })]);
     const first = ringer();

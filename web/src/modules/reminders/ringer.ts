@@ -20,7 +20,7 @@ import {
   type PlatformKind,
 } from '../../platform/host';
 import { browserSettingsStorage, type SettingsStorage } from '../../shell/settings/storage';
-import { hostNotificationsPermitted, notifyUser } from './notify';
+import { hostNotificationsPermitted, notifyUser, type RingDetails } from './notify';
 import { useReminderStore } from './reminderStore';
 
 export const FIRED_REMINDERS_KEY = 'calendar.firedReminders';
@@ -31,7 +31,7 @@ const EMPTY_SCHEDULE = JSON.stringify({ entries: [] });
 export interface RingerOptions {
   now?: () => number;
   storage?: SettingsStorage;
-  notify?: (body: string) => unknown;
+  notify?: (body: string, details: RingDetails) => unknown;
   platform?: PlatformKind;
   host?: () => HostChannel | null;
 }
@@ -88,7 +88,9 @@ export function startReminderRinger({
     if (!onPhone) {
       for (const ring of result.rings) {
         try {
-          void Promise.resolve(notify(ring.body)).catch(() => undefined);
+          // The time shown with an in-window alarm is the reminder's own, as polled.
+          const at = store.reminders.find((r) => r.id === ring.id)?.trigger_at;
+          void Promise.resolve(notify(ring.body, { at })).catch(() => undefined);
         } catch {
           // One failed notification never stops the others.
         }

@@ -106,6 +106,15 @@ describe('course lines in month cells', () => {
     expect(cell('2025-09-08').more).toBe('');
   });
 
+  it('a statutory day off (休) shows no course; the same weekday a week earlier does', () => {
+    const cell = renderGrid();
+    // 2025-10-01 is the first of the National Day days off, a Wednesday of week 5.
+    expect(cell('2025-10-01').lines).toEqual([]);
+    expect(cell('2025-10-01').more).toBe('');
+    expect(names(cell('2025-09-24').lines)).toEqual(['早读07:30', '物理08:55']);
+    expect(names(cell('2025-09-29').lines)).toEqual(['体育08:00']);
+  });
+
   it('a compact cell shows one line and "+n 节课"', () => {
     const cell = renderGrid(true);
     const week2 = cell('2025-09-10');

@@ -2,7 +2,7 @@
 // slot whose weeks overlap (the core's clash rule); the user may replace it, which saves this
 // course and then deletes the other one.
 import { useId, useState } from 'react';
-import { clashingCourses, type PeriodRow } from '../../core';
+import { clashingCourses, courseTimesCheck, type PeriodRow } from '../../core';
 import { isoWeekdayLong } from '../../calendar/weekdays';
 import { Panel, useConfirm } from '../../shell/ui';
 import type { ClassEntry } from '../../store';
@@ -11,6 +11,9 @@ import { COURSE_COLORS, patternLabel, WEEK_PATTERNS } from './courseLabels';
 import { useClassStore, type ClassInput } from './classStore';
 
 const WEEKDAYS = [1, 2, 3, 4, 5, 6, 7] as const;
+
+export const TIMES_MISSING = '请填写开始和结束时间（HH:MM）。';
+export const END_NOT_AFTER_START = '结束时间须晚于开始时间。';
 const FALLBACK_START = '08:00';
 const FALLBACK_END = '08:45';
 
@@ -78,6 +81,7 @@ export function CourseEditor({ course, rows, onClose }: CourseEditorProps) {
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState('');
   const patternLabelId = useId();
+  const timesErrorId = useId();
   const change = (patch: Partial<Draft>) => setDraft((d) => ({ ...d, ...patch }));
 
   // A course whose period the template no longer has still shows its own period.
@@ -96,6 +100,13 @@ export function CourseEditor({ course, rows, onClose }: CourseEditorProps) {
   };
 
   const name = draft.name.trim();
+  const timesCheck = courseTimesCheck(draft.start_time, draft.end_time);
+  const timesError =
+    timesCheck === 'valid'
+      ? ''
+      : timesCheck === 'end_not_after_start'
+        ? END_NOT_AFTER_START
+        : TIMES_MISSING;
 
   /** Runs a store change with the editor busy; closes on success, shows the failure otherwise. */
   const run = async (work: () => Promise<unknown>) => {
@@ -111,7 +122,7 @@ export function CourseEditor({ course, rows, onClose }: CourseEditorProps) {
   };
 
   const save = async () => {
-    if (name === '' || saving) return;
+    if (name === '' || timesError !== '' || saving) return;
     const store = useClassStore.getState();
     const [other] = clashingCourses(store.classes, {
       id: course?.id ?? '',
@@ -178,7 +189,7 @@ export function CourseEditor({ course, rows, onClose }: CourseEditorProps) {
             <button
               type="button"
               className="ui-button ui-button--primary"
-              disabled={name === '' || saving}
+              disabled={name === '' || timesError !== '' || saving}
               onClick={() => void save()}
             >
               {saving ? '保存中…' : '保存'}
@@ -237,11 +248,18 @@ export function CourseEditor({ course, rows, onClose }: CourseEditorProps) {
                 type="time"
                 className="tt-input"
                 value={draft[field]}
+                aria-invalid={timesError !== ''}
+                aria-describedby={timesError ? timesErrorId : undefined}
                 onChange={(e) => change({ [field]: e.target.value })}
               />
             </label>
           ))}
         </div>
+        {timesError && (
+          <p id={timesErrorId} className="tt-error" role="alert">
+            {timesError}
+          </p>
+        )}
         {TEXT_FIELDS.map(([field, label]) => (
           <input
             key={field}

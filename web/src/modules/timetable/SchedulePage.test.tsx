@@ -11,10 +11,12 @@ import type { ClassConfig, ClassEntry } from '../../store';
 import { useClassConfigStore } from './classConfigStore';
 import { useClassStore } from './classStore';
 import { SchedulePage } from './SchedulePage';
+import { END_NOT_AFTER_START, TIMES_MISSING } from './CourseEditor';
 import {
   CONFIG_CONFLICT,
   CONFIG_SAVE_FAILED,
   PERIODS_INVALID,
+  periodsOutOfOrderText,
   WEEKS_INVALID,
 } from './ScheduleSettingsDialog';
 import { courseRecord, openTestTimetable, seedCourses, type TestTimetable } from './testTimetable';
@@ -185,6 +187,51 @@ describe('settings dialog', () => {
     save(d);
     expect(within(d).getByRole('alert').textContent).toBe(PERIODS_INVALID);
     expect(db.service.puts).toEqual([]);
+  });
+
+  it.each([
+    [
+      'a period starting before the one above ends',
+      [
+        { name: '第1节', start: '08:00', end: '08:45' },
+        { name: '第2节', start: '08:30', end: '09:15' },
+      ],
+      1,
+    ],
+    [
+      'periods in reverse',
+      [
+        { name: '第1节', start: '10:00', end: '10:45' },
+        { name: '第2节', start: '11:00', end: '11:45' },
+        { name: '第3节', start: '08:00', end: '08:45' },
+      ],
+      2,
+    ],
+  ])('refuses %s and marks that row', async (_, periods, at) => {
+    const d = openSettings({ ...TERM, periods });
+    save(d);
+    expect(within(d).getByRole('alert').textContent).toBe(
+      periodsOutOfOrderText(at, periods[at - 1]!),
+    );
+    expect(
+      within(d)
+        .getByLabelText(`第${at + 1}节开始`)
+        .getAttribute('aria-invalid'),
+    ).toBe('true');
+    expect(within(d).getByLabelText('第1节开始').getAttribute('aria-invalid')).toBe('false');
+    expect(db.service.puts).toEqual([]);
+    // Putting the row back in order lets the save through.
+    fireEvent.change(within(d).getByLabelText(`第${at + 1}节开始`), { target: { value: '12:00' } });
+    fireEvent.change(within(d).getByLabelText(`第${at + 1}节结束`), { target: { value: '12:45' } });
+    save(d);
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(db.service.puts).toHaveLength(1);
+  });
+
+  it('names the out-of-order row and the end it must wait for', () => {
+    expect(periodsOutOfOrderText(1, { name: '', start: '08:00', end: '08:45' })).toBe(
+      '节次需按时间先后排列：第2节应在第1节结束（08:45）后开始。',
+    );
   });
 
   it('refuses weeks out of range; empty reads as 16', async () => {
@@ -365,6 +412,35 @@ describe('course editor', () => {
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect(courses()).toEqual([]);
     expect(await db.repo.getRecord('class', 'a')).toMatchObject({ deleted_at: expect.any(Number) });
+  });
+
+  it.each([
+    ['an end before the start', '11:00', '09:00', END_NOT_AFTER_START],
+    ['an end equal to the start', '09:00', '09:00', END_NOT_AFTER_START],
+    ['a cleared end', '09:00', '', TIMES_MISSING],
+  ])('refuses %s with a message under the times', async (_, start, end, message) => {
+    withConfig(TERM);
+    renderPage();
+    fireEvent.click(screen.getByRole('button', { name: '添加课程' }));
+    const d = dialog('添加课程');
+    fireEvent.change(within(d).getByPlaceholderText('课程名称'), { target: { value: '线代' } });
+    fireEvent.change(within(d).getByLabelText('开始'), { target: { value: start } });
+    fireEvent.change(within(d).getByLabelText('结束'), { target: { value: end } });
+    const alert = within(d).getByRole('alert');
+    expect(alert.textContent).toBe(message);
+    expect(within(d).getByLabelText('结束').getAttribute('aria-describedby')).toBe(alert.id);
+    const saveButton = within(d).getByRole('button', { name: '保存' });
+    expect(saveButton).toHaveProperty('disabled', true);
+    fireEvent.click(saveButton);
+    await act(async () => {});
+    expect(courses()).toEqual([]);
+    // Corrected times clear the message and save.
+    fireEvent.change(within(d).getByLabelText('结束'), { target: { value: '11:45' } });
+    fireEvent.change(within(d).getByLabelText('开始'), { target: { value: '11:00' } });
+    expect(within(d).queryByRole('alert')).toBeNull();
+    fireEvent.click(saveButton);
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(courses()).toMatchObject([{ name: '线代', start_time: '11:00', end_time: '11:45' }]);
   });
 
   it('shows a failed write under the buttons and keeps the editor open', async () => {

@@ -3,7 +3,13 @@
 // the version this edit started from; when another device saved meanwhile, the dialog keeps the
 // user's entries and the next save starts from the service's version.
 import { useState } from 'react';
-import { defaultPeriods, periodTemplate, termWeeksFromInput, validPeriods } from '../../core';
+import {
+  defaultPeriods,
+  periodOutOfOrder,
+  periodTemplate,
+  termWeeksFromInput,
+  validPeriods,
+} from '../../core';
 import { Panel } from '../../shell/ui';
 import type { ClassConfig, ClassPeriod } from '../../store';
 import { defaultClassConfig, useClassConfigStore } from './classConfigStore';
@@ -11,6 +17,11 @@ import { classContext } from './classStore';
 
 export const PERIODS_INVALID = '节次时间不合法：需 HH:MM 且开始早于结束。';
 export const WEEKS_INVALID = '总周数应在 1–60 之间。';
+
+/** Row `at` (from 0) starts before the row above it ends. */
+export function periodsOutOfOrderText(at: number, above: ClassPeriod): string {
+  return `节次需按时间先后排列：第${at + 1}节应在第${at}节结束（${above.end}）后开始。`;
+}
 export const CONFIG_CONFLICT = '配置已被另一端更新，已为你刷新为最新版本，请确认后再保存。';
 export const CONFIG_SAVE_FAILED = '保存失败，请检查网络后重试。';
 
@@ -37,6 +48,8 @@ export function ScheduleSettingsDialog({ onClose }: ScheduleSettingsDialogProps)
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState('');
   const [conflict, setConflict] = useState(false);
+  // The rows the last refused save pointed at.
+  const [badRows, setBadRows] = useState<ReadonlySet<number>>(new Set());
 
   const changeRow = (key: number, patch: Partial<ClassPeriod>) =>
     setRows((rs) => rs.map((r) => (r.key === key ? { ...r, ...patch } : r)));
@@ -56,9 +69,17 @@ export function ScheduleSettingsDialog({ onClose }: ScheduleSettingsDialogProps)
     if (saving) return;
     const periods = rows.map(({ name, start, end }) => ({ name, start, end }));
     if (!validPeriods(periods)) {
+      setBadRows(new Set(rows.filter((r) => !validPeriods([r])).map((r) => r.key)));
       setError(PERIODS_INVALID);
       return;
     }
+    const outOfOrder = periodOutOfOrder(periods);
+    if (outOfOrder !== null) {
+      setBadRows(new Set([rows[outOfOrder]!.key]));
+      setError(periodsOutOfOrderText(outOfOrder, periods[outOfOrder - 1]!));
+      return;
+    }
+    setBadRows(new Set());
     const termWeeks = termWeeksFromInput(weeks);
     if (termWeeks === null) {
       setError(WEEKS_INVALID);
@@ -177,6 +198,7 @@ export function ScheduleSettingsDialog({ onClose }: ScheduleSettingsDialogProps)
                 type="time"
                 className="tt-input"
                 aria-label={`第${i + 1}节开始`}
+                aria-invalid={badRows.has(row.key)}
                 value={row.start}
                 onChange={(e) => changeRow(row.key, { start: e.target.value })}
               />
@@ -185,6 +207,7 @@ export function ScheduleSettingsDialog({ onClose }: ScheduleSettingsDialogProps)
                 type="time"
                 className="tt-input"
                 aria-label={`第${i + 1}节结束`}
+                aria-invalid={badRows.has(row.key)}
                 value={row.end}
                 onChange={(e) => changeRow(row.key, { end: e.target.value })}
               />
