@@ -216,6 +216,170 @@ TEST_F(MainWindowTest, EveryEmbeddedFileIsServedWholeWithItsType) {
   EXPECT_EQ(served, expected);
 }
 
+// The icons and the manifest the browser build names are in the program, served as what they
+// are; the sign-in page's logo is a picture, not the interface's page.
+TEST_F(MainWindowTest, TheIconsAndTheManifestAreEmbeddedAndServedAsThemselves) {
+  const struct {
+    std::string_view path;
+    std::string_view type;
+    int size;  // the PNG's width and height; 0 for other files
+  } files[] = {
+      {"/apple-touch-icon.png", "image/png", 180},
+      {"/icon-192.png", "image/png", 192},
+      {"/icon-512.png", "image/png", 512},
+      {"/icon.svg", "image/svg+xml", 0},
+      {"/site.webmanifest", "application/manifest+json", 0},
+  };
+  for (const auto& file : files) {
+    bool embedded = false;
+    for (const EmbeddedFile& entry : embeddedWebFiles()) embedded |= entry.path == file.path;
+    EXPECT_TRUE(embedded) << file.path << " is not among the embedded files";
+  }
+
+  openAt("tessaly://app/login");
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.path);
+    const json served = callOk(view(), R"JS(
+      const r = await fetch(path);
+      const bytes = new Uint8Array(await r.arrayBuffer());
+      const text = new TextDecoder().decode(bytes);
+      const png = [137, 80, 78, 71, 13, 10, 26, 10].every((b, i) => bytes[i] === b);
+      const view = new DataView(bytes.buffer);
+      return {status: r.status, type: r.headers.get('content-type'),
+              size: png ? [view.getUint32(16), view.getUint32(20)] : null,
+              head: png ? '' : text.trimStart().slice(0, 4)};)JS",
+                               {{"path", file.path}});
+    EXPECT_EQ(served["status"], 200);
+    EXPECT_EQ(served["type"], file.type);
+    if (file.size > 0) {
+      EXPECT_EQ(served["size"], json::array({file.size, file.size}));
+    } else {
+      const std::string head = served["head"].is_string() ? served["head"].get<std::string>() : "";
+      EXPECT_TRUE(head.starts_with(file.path.ends_with(".svg") ? "<svg" : "{")) << head;
+    }
+  }
+  const auto logoShown = [&] {
+    return callOk(view(), R"JS(
+      const logo = document.querySelector('img.login__icon');
+      return !!logo && logo.complete && logo.naturalWidth > 0;)JS") == true;
+  };
+  EXPECT_TRUE(waitUntil(logoShown)) << "the sign-in page's logo did not load";
+}
+
+// The month grid fits the window at its default and its minimum size: no scrolling anywhere, the
+// last row whole in sight, also with a day of more tasks than a cell can show. The page is signed
+// in from saved state, with tasks in its local database, as a device that has synchronised.
+TEST_F(MainWindowTest, TheMonthGridFitsTheWindowAtTheDefaultAndTheMinimumSize) {
+  // A website-data folder of its own: the signed-in page's database must not meet the other
+  // tests of this run, which share the run's folder.
+  dirs_.data += "-month-grid";
+  dirs_.cache += "-month-grid";
+  prepareHostDirs(dirs_);
+  openAt();
+  const json today = callOk(view(), R"JS(
+    const d = new Date();
+    const pad = (n) => String(n).padStart(2, '0');
+    return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;)JS");
+  ASSERT_TRUE(today.is_string());
+  callOk(view(), R"JS(
+    localStorage.setItem('calendar.deviceId', '6f1c2a4e-8b7d-4c3a-9e5f-1a2b3c4d5e6f');
+    localStorage.setItem('calendar.auth', JSON.stringify({
+      userId: 'layout-user', username: 'layout', email: 'layout@example.cn', role: 'user',
+      deviceId: 'd1', accessToken: 'access', refreshToken: 'refresh'}));
+    return null;)JS");
+  // Signed in, the page opens its local database; then it is given a full day and reloaded.
+  callOk(view(), "location.reload(); return null;");
+  const auto onCalendar = [&] {
+    const ScriptResult r = callInPage(view(), R"JS(
+      const databases = await indexedDB.databases();
+      return !!document.querySelector('.cal-page') &&
+             databases.some((d) => d.name === 'calendar-local');)JS");
+    return r.value == json(true);
+  };
+  ASSERT_TRUE(waitUntil(onCalendar)) << "the saved session did not open the calendar";
+  EXPECT_EQ(callOk(view(), R"JS(
+    const db = await new Promise((resolve, reject) => {
+      const open = indexedDB.open('calendar-local');
+      open.onsuccess = () => resolve(open.result);
+      open.onerror = () => reject(open.error);
+    });
+    await new Promise((resolve, reject) => {
+      const tx = db.transaction(['meta', 'tasks'], 'readwrite');
+      tx.objectStore('meta').put({key: 'auth_user_id', value: 'layout-user'});
+      tx.objectStore('meta').put({key: 'lastSyncAt', value: String(Date.now())});
+      for (let i = 0; i < 10; i++) {
+        tx.objectStore('tasks').put({
+          id: `busy-${i}`, user_id: 'layout-user', created_at: i, updated_at: i,
+          deleted_at: null, sub_account_id: null, date: today,
+          content: `一件很长很长的事情第${i + 1}件`, completed: false, sort_order: 0,
+          postpone_count: 0, recurrence: '', count: null, finished: false, priority: '',
+          time: '', subtasks: [], tags: []});
+      }
+      tx.oncomplete = resolve;
+      tx.onerror = () => reject(tx.error);
+    });
+    db.close();
+    location.reload();
+    return 'stored';)JS",
+                   {{"today", today}}),
+            "stored");
+
+  const std::string measure = R"JS(
+    const grid = document.querySelector('[role="grid"][aria-label="月视图"]');
+    const more = document.querySelector(`.cal-month [data-date="${today}"] .cal-cell__more`);
+    if (!grid || !more) {
+      return {width: innerWidth, page: location.pathname,
+              placeholder: !!document.querySelector('.cal-month--placeholder')};
+    }
+    const cells = [...grid.querySelectorAll('[role="gridcell"]')];
+    const content = document.querySelector('.root__content');
+    const bar = document.querySelector('.root__bottom-bar');
+    const cell = more.closest('[role="gridcell"]').getBoundingClientRect();
+    const lastRowBottom = Math.max(...cells.map((c) => c.getBoundingClientRect().bottom));
+    const visibleBottom = bar ? bar.getBoundingClientRect().top : innerHeight;
+    return {
+      width: innerWidth,
+      more: more.textContent,
+      documentFits: document.documentElement.scrollHeight <= innerHeight,
+      contentFits: content.scrollHeight <= content.clientHeight,
+      lastRowInSight: lastRowBottom <= visibleBottom && lastRowBottom <= grid.getBoundingClientRect().bottom,
+      moreInCell: more.getBoundingClientRect().bottom <= cell.bottom + 0.5,
+      at: {lastRowBottom, visibleBottom, innerHeight,
+           documentHeight: document.documentElement.scrollHeight,
+           content: [content.scrollHeight, content.clientHeight]},
+    };)JS";
+  const auto fitsAt = [&](int width, int height) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    json fit;
+    ASSERT_TRUE(waitUntil([&] {
+      const ScriptResult r = callInPage(view(), measure, {{"today", today}});
+      if (!r.value || !r.value->is_object()) return false;
+      fit = *r.value;
+      return fit["width"] == width && fit.contains("more");
+    })) << "the page never showed the month grid with the full day at this width: "
+        << fit.dump();
+    EXPECT_EQ(fit["more"], "+7 更多");
+    for (const char* holds : {"documentFits", "contentFits", "lastRowInSight", "moreInCell"}) {
+      EXPECT_EQ(fit[holds], true) << holds << ": " << fit["at"].dump();
+    }
+  };
+
+  int width = 0, height = 0;
+  gtk_window_get_size(gtkWindow(), &width, &height);
+  ASSERT_EQ(width, 1400);
+  ASSERT_EQ(height, 900);
+  fitsAt(1400, 900);
+
+  // Asked for less than the minimum, the window stops at 900 × 600.
+  gtk_window_resize(gtkWindow(), 400, 300);
+  ASSERT_TRUE(waitUntil([&] {
+    gtk_window_get_size(gtkWindow(), &width, &height);
+    return width == 900 && height == 600;
+  })) << width
+      << "x" << height;
+  fitsAt(900, 600);
+}
+
 TEST_F(MainWindowTest, WebAssemblyCoreRunsUnderThePolicyAndEvalDoesNot) {
   openAt();
   std::string version;
@@ -315,6 +479,42 @@ TEST_F(MainWindowTest, StorageSurvivesARestart) {
     });
     return {setting: localStorage.getItem('calendar.displaySettings'), task};)JS"),
             (json{{"setting", R"({"fontSize":16})"}, {"task", {{"id", "t1"}, {"title", "买菜"}}}}));
+}
+
+// The countdown share picture draws its category mark as a colour emoji: the font list must reach
+// a font with colour glyphs in the web view, or the mark comes out in the fill colour. The glyph is
+// filled black on white, so any strongly coloured pixel can only come from the font itself.
+TEST_F(MainWindowTest, TheSharePicturesEmojiIsDrawnInColour) {
+  startHost(kStartUri, blankPage());
+  const json drawn = callOk(view(), R"JS(
+    // Must match EMOJI (and SANS within it) in web/src/countdowns/shareImage.ts.
+    const EMOJI = '"Apple Color Emoji", "Segoe UI Emoji", "Noto Color Emoji", system-ui, ' +
+        '"PingFang SC", "Hiragino Sans GB", "Microsoft YaHei", sans-serif';
+    const size = 256;
+    const canvas = document.createElement('canvas');
+    canvas.width = size;
+    canvas.height = size;
+    const surface = canvas.getContext('2d');
+    surface.fillStyle = '#ffffff';
+    surface.fillRect(0, 0, size, size);
+    surface.font = `128px ${EMOJI}`;
+    surface.textAlign = 'center';
+    surface.textBaseline = 'middle';
+    surface.fillStyle = '#000000';
+    surface.fillText('🎂', size / 2, size / 2);
+    const pixels = surface.getImageData(0, 0, size, size).data;
+    let inked = 0, coloured = 0;
+    for (let i = 0; i < pixels.length; i += 4) {
+      const [r, g, b] = [pixels[i], pixels[i + 1], pixels[i + 2]];
+      if (Math.min(r, g, b) < 240) inked++;
+      if (Math.max(r, g, b) - Math.min(r, g, b) > 80) coloured++;
+    }
+    return {font: surface.font, inked, coloured};)JS");
+  ASSERT_TRUE(drawn.is_object()) << drawn.dump();
+  // A glyph of 128 px covers thousands of pixels; a tenth of that is no stray fringe.
+  EXPECT_GT(drawn["inked"].get<int>(), 2000) << "nothing was drawn: " << drawn.dump();
+  EXPECT_GT(drawn["coloured"].get<int>(), 1000)
+      << "the emoji came out grey or black, so no colour emoji font was used: " << drawn.dump();
 }
 
 TEST(MainThread, WorkFromAnotherThreadRunsOnTheMainThread) {

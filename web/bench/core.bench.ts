@@ -38,3 +38,59 @@ test('core: month grid labels in Chromium', async ({ page }) => {
       `a month of a year not yet computed ${figures.uncachedMonthMedianMs!.toFixed(2)} ms (median)`,
   );
 });
+
+test('core: countdown labels of a month grid and the countdown page in Chromium', async ({
+  page,
+}) => {
+  test.setTimeout(120_000);
+  await page.goto('/login');
+  await injectCore(page);
+  const figures = await page.evaluate(async () => {
+    const core = window.TessalyCore;
+    await core.initCore();
+    const time = (step: () => unknown) => {
+      const start = performance.now();
+      step();
+      return performance.now() - start;
+    };
+    // 500 countdown days over twenty years, half lunar, with every rule set the editor allows.
+    const ruleSets = [
+      ['yearly'],
+      ['monthly', 'hundred_day', 'yearly'],
+      ['hundred_day'],
+      ['countup'],
+      ['yearly', 'hundred_day'],
+    ];
+    const first = new Date(2005, 0, 1);
+    const list = Array.from({ length: 500 }, (_, i) => {
+      const d = new Date(first);
+      d.setDate(d.getDate() + i * 17);
+      const lunar = i % 2 === 1;
+      return {
+        id: `3f2b8c1e-0d4a-4c5b-9e7f-${100000000000 + i}`,
+        title: `纪念日 ${i}`,
+        target_date: core.toDateKey(d),
+        rules: lunar && i % 5 === 1 ? ['hundred_day', 'yearly'] : ruleSets[i % 5]!,
+        category: 'birthday',
+        calendar: lunar ? 'lunar' : 'solar',
+      };
+    });
+    const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
+    const grid: number[] = [];
+    const changed: number[] = [];
+    for (let i = 0; i < 60; i++) {
+      grid.push(time(() => core.countdownMonthLabels(list, '2025-02-24', 42)));
+      // A changed list (one date edited) is read again.
+      const edited = list.map((a, k) => (k === i ? { ...a, target_date: '2024-01-01' } : a));
+      changed.push(time(() => core.countdownMonthLabels(edited, '2025-02-24', 42)));
+    }
+    const cards: number[] = [];
+    for (let i = 0; i < 20; i++) cards.push(time(() => core.countdownCards(list, '2025-03-12')));
+    return { gridMs: median(grid), changedMs: median(changed), cardsMs: median(cards) };
+  });
+  console.log(
+    `core: countdown labels of a month grid (500 countdown days, half lunar) in Chromium: ` +
+      `${figures.gridMs.toFixed(2)} ms over an unchanged list, ${figures.changedMs.toFixed(2)} ms ` +
+      `after a change (median); the countdown page's 500 cards ${figures.cardsMs.toFixed(2)} ms`,
+  );
+});

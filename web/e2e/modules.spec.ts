@@ -2,26 +2,13 @@
 // (narrow) and opens their pages; switching one off while its page is shown returns home. Notes
 // written in one browser reach another browser of the same account; the timetable keeps its
 // configuration on the service and shows its courses in the month grid.
-import { expect, test, type Page } from '@playwright/test';
+import { expect, test } from '@playwright/test';
 import { pageDateKey } from './support/dates';
+import { switchModules } from './support/modules';
 import { withSavedSession, withSecondDevice } from './support/session';
 
 // The service's poll interval plus the 3-second upload delay and room for a busy machine.
 const ARRIVES_WITHIN = 20_000;
-
-/** Sets the named module switches through the user menu's settings (wide layout). */
-async function switchModules(page: Page, on: boolean, labels: readonly string[]) {
-  await page.getByRole('button', { name: '测试用户' }).click();
-  await page.getByRole('button', { name: '设置' }).click();
-  await page.getByRole('button', { name: '功能模块' }).click();
-  const dialog = page.getByRole('dialog', { name: '功能模块' });
-  for (const label of labels) {
-    const toggle = dialog.getByRole('switch', { name: label, exact: true });
-    if ((await toggle.getAttribute('aria-checked')) !== String(on)) await toggle.click();
-    await expect(toggle).toHaveAttribute('aria-checked', String(on));
-  }
-  await dialog.getByRole('button', { name: '关闭' }).click();
-}
 
 test('switching modules on adds their header entries and bottom-bar tabs', async ({ page }) => {
   await page.setViewportSize({ width: 1280, height: 800 });
@@ -50,7 +37,7 @@ test('switching modules on adds their header entries and bottom-bar tabs', async
 
   await page.setViewportSize({ width: 390, height: 800 });
   const bar = page.getByRole('navigation', { name: '主导航' });
-  await expect(bar.getByRole('button')).toHaveText(['日历', '笔记', '课表', '我的']);
+  await expect(bar.getByRole('button')).toHaveText(['日历', '倒数日', '笔记', '课表', '我的']);
   await bar.getByRole('button', { name: '我的' }).click();
   const sheet = page.getByRole('dialog', { name: '更多' });
   await sheet.getByRole('button', { name: '闹铃提醒' }).click();

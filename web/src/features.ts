@@ -1,6 +1,7 @@
 // Every feature of this build, in the order their steps run. A new feature is its folder plus one
 // line here; the shell, the navigation, the settings menu and the month grid read this list.
 import { calendarFeature } from './calendar/feature';
+import { countdownsFeature } from './countdowns/feature';
 import { historyFeature } from './history/feature';
 import { habitsFeature } from './modules/habits/feature';
 import { notesFeature } from './modules/notes/feature';
@@ -12,6 +13,7 @@ import { tasksFeature } from './tasks/feature';
 export const FEATURES: readonly Feature[] = [
   calendarFeature,
   tasksFeature,
+  countdownsFeature,
   historyFeature,
   notesFeature,
   timetableFeature,

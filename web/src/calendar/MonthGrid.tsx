@@ -176,7 +176,7 @@ export const MonthCell = memo(function MonthCell({
 
   const accepts = (e: DragEvent) => dragging && e.dataTransfer.types.includes(TASK_DRAG_TYPE);
   const open = useCallback(() => onOpenDay(date), [onOpenDay, date]);
-  const view = { compact, cellFontSize: settings.cellFontSize };
+  const view = { view: 'month' as const, compact, cellFontSize: settings.cellFontSize };
   const drawn = (slot: CellMarks['slot']) =>
     marks
       .filter((m) => m.slot === slot)
@@ -227,7 +227,7 @@ export const MonthCell = memo(function MonthCell({
           {splitDateKey(date)?.day ?? date}
         </span>
         {!compact && holiday && <HolidayBadge mark={holiday} />}
-        {/* Countdown days of this day (dots in a compact cell, then the first one) go here. */}
+        {drawn('top')}
       </div>
       {labelRow && (
         <div className="cal-cell__label">

@@ -13,3 +13,4 @@ export * from './notes';
 export * from './timetable';
 export * from './reminders';
 export * from './habits';
+export * from './countdowns';

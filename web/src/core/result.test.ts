@@ -89,6 +89,28 @@ const bindings: [string, () => string, (() => string) | null][] = [
     () => wasm().parseSmartInput('明天', '2025-03-13'),
     () => wasm().parseSmartInput('明天', 'x'),
   ],
+  ['takeHashTags', () => wasm().takeHashTags('#a', 5), () => wasm().takeHashTags('#a', 6)],
+  [
+    'countdownCards',
+    () => wasm().countdownCards('[]', '2025-03-01'),
+    () => wasm().countdownCards('{', '2025-03-01'),
+  ],
+  [
+    'countdownMonthLabels',
+    () => wasm().countdownMonthLabels('[]', '2025-03-01', 7),
+    () => wasm().countdownMonthLabels('[]', '2025-03-01', 43),
+  ],
+  [
+    'milestoneLabels',
+    () => wasm().milestoneLabels('{}', '2025-03-01'),
+    () => wasm().milestoneLabels('[]', '2025-03-01'),
+  ],
+  [
+    'readBirthdays',
+    () => wasm().readBirthdays('BEGIN:VCARD\nEND:VCARD'),
+    () => wasm().readBirthdays(''),
+  ],
+  ['countdownCategories', () => wasm().countdownCategories(), null],
   ['parseChineseNumber', () => wasm().parseChineseNumber('十二'), null],
   ['taskOrder', () => wasm().taskOrder('[[]]'), () => wasm().taskOrder('{}')],
   ['normalizeTags', () => wasm().normalizeTags('["a"]'), () => wasm().normalizeTags('7')],

@@ -1,5 +1,6 @@
 // The module entries of the calendar page header in the wide layout: an icon button with a
-// tooltip for each header entry of the features whose module is on, opening its page or panel.
+// tooltip for each header entry of the features whose module is on, opening its page or panel,
+// and the primary entries as text buttons.
 import { useNavigate } from 'react-router';
 import { menuEntries, useFeatures, type MenuEntry } from './feature';
 import { useDisplaySettings } from './settings';
@@ -19,18 +20,30 @@ export function ModuleEntries({ className }: { className: string }) {
   const run = useEntryAction();
   return (
     <>
-      {menuEntries(features, 'header', settings).map((entry) => (
-        <button
-          type="button"
-          key={entry.text}
-          className={className}
-          title={entry.text}
-          aria-label={entry.text}
-          onClick={() => run(entry)}
-        >
-          {entry.icon}
-        </button>
-      ))}
+      {menuEntries(features, 'header', settings).map((entry) =>
+        entry.primary ? (
+          <button
+            type="button"
+            key={entry.text}
+            className="ui-button ui-button--primary header-primary"
+            onClick={() => run(entry)}
+          >
+            {entry.icon}
+            {entry.text}
+          </button>
+        ) : (
+          <button
+            type="button"
+            key={entry.text}
+            className={className}
+            title={entry.text}
+            aria-label={entry.text}
+            onClick={() => run(entry)}
+          >
+            {entry.icon}
+          </button>
+        ),
+      )}
     </>
   );
 }

@@ -26,11 +26,11 @@ const texts = (settings: DisplaySettings, place: 'header' | 'tab' | 'more') =>
 
 describe('menu entries of the features of this build', () => {
   it.each([
-    ['header', allOn, ['闹铃提醒', '笔记', '课程表', '习惯打卡']],
-    ['tab', allOn, ['笔记', '课表']],
+    ['header', allOn, ['闹铃提醒', '笔记', '课程表', '习惯打卡', '倒数日列表', '倒数日']],
+    ['tab', allOn, ['倒数日', '笔记', '课表']],
     ['more', allOn, [' 闹铃提醒', ' 习惯打卡', ' 复习计划']],
-    ['header', allOff, []],
-    ['tab', allOff, []],
+    ['header', allOff, ['倒数日列表', '倒数日']],
+    ['tab', allOff, ['倒数日']],
     ['more', allOff, [' 复习计划']],
   ] as const)('%s with %#', (place, settings, want) => {
     expect(texts(settings, place)).toEqual(want);
@@ -38,8 +38,14 @@ describe('menu entries of the features of this build', () => {
 
   it('names each module switch once per place: one switch hides it everywhere', () => {
     const withoutTimetable = { ...allOn, showTimetable: false };
-    expect(texts(withoutTimetable, 'header')).toEqual(['闹铃提醒', '笔记', '习惯打卡']);
-    expect(texts(withoutTimetable, 'tab')).toEqual(['笔记']);
+    expect(texts(withoutTimetable, 'header')).toEqual([
+      '闹铃提醒',
+      '笔记',
+      '习惯打卡',
+      '倒数日列表',
+      '倒数日',
+    ]);
+    expect(texts(withoutTimetable, 'tab')).toEqual(['倒数日', '笔记']);
   });
 });
 
@@ -88,7 +94,14 @@ describe('installFeatures', () => {
   it('every synchronised kind of this build has exactly one store', () => {
     const kinds = FEATURES.flatMap((f) => (f.kinds ?? []).map((k) => k.kind));
     expect(new Set(kinds).size).toBe(kinds.length);
-    expect([...kinds].sort()).toEqual(['class', 'habit', 'note', 'reminder', 'task']);
+    expect([...kinds].sort()).toEqual([
+      'anniversary',
+      'class',
+      'habit',
+      'note',
+      'reminder',
+      'task',
+    ]);
   });
 
   it('the settings entries the features own', () => {

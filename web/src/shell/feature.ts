@@ -71,6 +71,9 @@ export interface MenuEntry {
   /** A page to show, or a panel to open. */
   action: { route: string } | { open: () => void };
   header?: number;
+  /** In the wide header, a text button in the brand colour rather than an icon (the one
+   * creating action the header offers). */
+  primary?: boolean;
   tab?: PlacedEntry;
   more?: PlacedEntry;
 }
@@ -83,8 +86,12 @@ export type MenuPlace = 'header' | 'tab' | 'more';
  * cell draws, or undefined when the feature draws nothing (switched off, no records).
  */
 export interface DayMarks {
-  /** Where in the cell: under the day's label, or at the bottom below the tasks. */
-  slot: 'body' | 'bottom';
+  /**
+   * Where in the cell: in the top row after the day number and holiday badge (and at the head
+   * of a week column), under the day's label, or at the bottom below the tasks. Only the top
+   * marks are drawn in the week view.
+   */
+  slot: 'top' | 'body' | 'bottom';
   useMarks: (days: readonly string[], settings: DisplaySettings) => DayMarksDraw | undefined;
 }
 
@@ -92,6 +99,8 @@ export type DayMarksDraw = (date: string, cell: DayCellView) => ReactNode;
 
 /** What a mark may depend on besides its day. */
 export interface DayCellView {
+  /** A month cell, or a column of the week view (which has room for one line per record). */
+  view: 'month' | 'week';
   compact: boolean;
   cellFontSize: number;
 }

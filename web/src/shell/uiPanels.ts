@@ -18,6 +18,8 @@ export interface UiPanelsState {
   reviewOpen: boolean;
   commandOpen: boolean;
   historyOpen: boolean;
+  /** The countdown list dialog of the calendar header. */
+  annListOpen: boolean;
   /** The one record whose versions the history viewer lists; null lists every record. */
   historyFilter: HistoryFilter | null;
   /** A date key the calendar page should open the day sheet of; it sets this back to null. */
@@ -42,6 +44,8 @@ export interface UiPanelsState {
   closeCommand(): void;
   openHistory(filter?: HistoryFilter): void;
   closeHistory(): void;
+  openAnnList(): void;
+  closeAnnList(): void;
   setCmdTaskDate(date: string | null): void;
   setCmdNewAnn(open: boolean): void;
   setCalView(view: CalView): void;
@@ -66,6 +70,7 @@ export function createUiPanels(storage: SettingsStorage = browserSettingsStorage
     reviewOpen: false,
     commandOpen: false,
     historyOpen: false,
+    annListOpen: false,
     historyFilter: null,
     cmdTaskDate: null,
     cmdNewAnn: false,
@@ -89,6 +94,8 @@ export function createUiPanels(storage: SettingsStorage = browserSettingsStorage
     closeHistory: () => set({ historyOpen: false, historyFilter: null }),
     setCmdTaskDate: (date) => set({ cmdTaskDate: date }),
     setCmdNewAnn: (open) => set({ cmdNewAnn: open }),
+    openAnnList: () => set({ annListOpen: true }),
+    closeAnnList: () => set({ annListOpen: false }),
     setCalView: (view) => {
       try {
         storage.setItem(CAL_VIEW_KEY, view);

@@ -96,6 +96,14 @@ describe('countdown day normalisation', () => {
       { category: 'default', calendar: 'solar' },
     ],
     [{}, { category: 'default', calendar: 'solar', sub_account_id: null }],
+    [
+      { title: '生日', rules: ['yearly', 3, null], color: '#10B981', target_date: '2000-05-12' },
+      { title: '生日', rules: ['yearly'], color: '#10B981', target_date: '2000-05-12' },
+    ],
+    [
+      { title: 7, rules: 'yearly', color: 'red', target_date: 20000512 },
+      { title: '', rules: [], color: '#f43f5e', target_date: '' },
+    ],
   ])('%j reads as %j', (stored, read) => {
     expect(normaliseAnniversary({ id: 'a', ...stored })).toMatchObject(read);
   });

@@ -68,10 +68,22 @@ export function normaliseTask(stored: StoredRecord): Task {
   } as Task;
 }
 
+const ANNIVERSARY_COLOR = '#f43f5e';
+const HEX_COLOR = /^#[0-9a-fA-F]{6}$/;
+
 export function normaliseAnniversary(stored: StoredRecord): Anniversary {
   const category = stored.category;
+  // Every screen lists, joins and draws these, so a row written by an older or foreign client
+  // with a wrong type would otherwise break the countdown page for every record.
   return {
     ...stored,
+    title: typeof stored.title === 'string' ? stored.title : '',
+    target_date: typeof stored.target_date === 'string' ? stored.target_date : '',
+    rules: textList(stored.rules),
+    color:
+      typeof stored.color === 'string' && HEX_COLOR.test(stored.color)
+        ? stored.color
+        : ANNIVERSARY_COLOR,
     category: typeof category === 'string' && CATEGORIES.includes(category) ? category : 'default',
     calendar: stored.calendar === 'lunar' ? 'lunar' : 'solar',
     sub_account_id: workspace(stored.sub_account_id),

@@ -71,6 +71,13 @@ export const TimetableIcon = () => (
   </Icon>
 );
 
+export const CountdownIcon = () => (
+  <Icon>
+    <path d="M7 3h10M7 21h10" />
+    <path d="M8 3v3l4 6-4 6v3M16 3v3l-4 6 4 6v3" />
+  </Icon>
+);
+
 export const HabitIcon = () => (
   <Icon>
     <circle cx="12" cy="12" r="9" />

@@ -1,0 +1,219 @@
+#include "countdowns/countdown.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "calendar/date_key.h"
+#include "testing/cases.h"
+
+namespace tessaly::countdowns {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using calendar::CivilDate;
+
+const nlohmann::json& cases() {
+  return testing::loadCases("countdown_cases.json");
+}
+
+Json record(const nlohmann::json& fields) {
+  return Json::parse(fields.dump());
+}
+
+CivilDate dateOf(const std::string& key) {
+  return *calendar::splitDateKey(key);
+}
+
+Json parsed(const std::optional<std::string>& text) {
+  EXPECT_TRUE(text.has_value());
+  return text ? Json::parse(*text) : Json();
+}
+
+TEST(CountdownTable, MilestoneLabels) {
+  for (const auto& c : cases()["labels"]) {
+    const Anniversary a = readAnniversary(record(c["anniversary"]));
+    for (const auto& [day, want] : c["days"].items()) {
+      EXPECT_EQ(milestoneLabels(a, dateOf(day)), want.get<std::vector<std::string>>())
+          << c["name"] << " on " << day;
+      EXPECT_EQ(parsed(milestoneLabelsJson(c["anniversary"].dump(), day)), record(want))
+          << c["name"] << " on " << day;
+    }
+  }
+}
+
+TEST(CountdownTable, Cards) {
+  for (const auto& c : cases()["cards"]) {
+    const Anniversary a = readAnniversary(record(c["anniversary"]));
+    const std::string today = c["today"];
+    const auto card = countdownOf(a, dateOf(today));
+    ASSERT_TRUE(card.has_value()) << c["name"];
+    const auto& want = c["want"];
+    EXPECT_EQ(card->hitDate, want["hitDate"]) << c["name"];
+    EXPECT_EQ(card->countup ? "countup" : "countdown", want["mode"]) << c["name"];
+    EXPECT_EQ(card->days, want["days"].get<std::int64_t>()) << c["name"];
+    EXPECT_EQ(card->subText, want["subText"]) << c["name"];
+    EXPECT_EQ(card->title, c["anniversary"]["title"]) << c["name"];
+    EXPECT_EQ(calendar::toDateKey(*nextHitDate(a, dateOf(today))), want["hitDate"]) << c["name"];
+
+    const auto cards =
+        parsed(countdownCardsJson(nlohmann::json::array({c["anniversary"]}).dump(), today));
+    ASSERT_EQ(cards.size(), 1u) << c["name"];
+    for (const char* field : {"hitDate", "mode", "days", "subText"})
+      EXPECT_EQ(cards[0][field].dump(), want[field].dump()) << c["name"] << ": " << field;
+    EXPECT_EQ(cards[0]["targetDate"], c["anniversary"]["target_date"]) << c["name"];
+  }
+}
+
+TEST(CountdownTable, LunarTextAndDateLine) {
+  for (const auto& c : cases()["texts"]) {
+    const Anniversary a = readAnniversary(record(c["anniversary"]));
+    const auto lunar = lunarText(a.targetDate);
+    EXPECT_EQ(lunar ? Json(*lunar) : Json(nullptr), record(c["lunarText"])) << c["name"];
+    EXPECT_EQ(dateLine(a), c["dateLine"]) << c["name"];
+  }
+}
+
+TEST(CountdownTable, CategoriesAndRuleNames) {
+  const auto& table = cases()["categories"];
+  ASSERT_EQ(table.size(), kCategories.size());
+  for (std::size_t i = 0; i < kCategories.size(); ++i) {
+    const Category& c = kCategories[i];
+    EXPECT_EQ((nlohmann::json{
+                  {"value", c.value}, {"label", c.label}, {"icon", c.icon}, {"color", c.color}}),
+              table[i]);
+    EXPECT_EQ(&categoryOf(c.value), &c);
+  }
+  for (const auto& value : cases()["unknownCategories"])
+    EXPECT_STREQ(categoryOf(value.get<std::string>()).value, "default") << value;
+  const auto& names = cases()["ruleNames"];
+  for (std::size_t i = 0; i < names["rules"].size(); ++i)
+    EXPECT_EQ(ruleName(names["rules"][i].get<std::string>()), names["names"][i]);
+}
+
+TEST(CountdownTable, RecordsWithoutARealTargetHaveNoLabelsAndNoCard) {
+  const auto& records = cases()["noTarget"];
+  for (const auto& r : records) {
+    const Anniversary a = readAnniversary(record(r));
+    EXPECT_FALSE(a.target.has_value()) << r;
+    for (const char* day : {"2025-02-28", "2025-03-01", "2025-03-02", "2026-03-01"})
+      EXPECT_TRUE(milestoneLabels(a, dateOf(day)).empty()) << r << " on " << day;
+    EXPECT_FALSE(countdownOf(a, dateOf("2025-03-01")).has_value()) << r;
+    EXPECT_FALSE(nextHitDate(a, dateOf("2025-03-01")).has_value()) << r;
+  }
+  const auto cards = parsed(countdownCardsJson(records.dump(), "2025-03-01"));
+  EXPECT_EQ(cards, Json::array({nullptr, nullptr, nullptr, nullptr, nullptr}));
+}
+
+TEST(CountdownTable, MonthLabelsInListThenLabelOrder) {
+  const auto& m = cases()["month"];
+  EXPECT_EQ(parsed(monthLabelsJson(m["anniversaries"].dump(), m["firstDay"].get<std::string>(),
+                                   m["dayCount"].get<int>())),
+            record(m["want"]));
+}
+
+TEST(CountdownTable, RefusesWhatItCannotRead) {
+  const auto& r = cases()["refused"];
+  for (const auto& list : r["lists"]) {
+    const std::string text = list;
+    EXPECT_EQ(monthLabelsJson(text, "2025-03-01", 7), std::nullopt) << text;
+    EXPECT_EQ(countdownCardsJson(text, "2025-03-01"), std::nullopt) << text;
+  }
+  for (const auto& day : r["days"]) {
+    const std::string key = day;
+    EXPECT_EQ(monthLabelsJson("[]", key, 7), std::nullopt) << key;
+    EXPECT_EQ(countdownCardsJson("[]", key), std::nullopt) << key;
+    EXPECT_EQ(milestoneLabelsJson("{}", key), std::nullopt) << key;
+  }
+  for (const auto& count : r["dayCounts"])
+    EXPECT_EQ(monthLabelsJson("[]", "2025-03-01", count.get<int>()), std::nullopt) << count;
+  for (const char* notARecord : {"[]", "null", "\"x\"", "{"})
+    EXPECT_EQ(milestoneLabelsJson(notARecord, "2025-03-01"), std::nullopt) << notARecord;
+  // The last day a key can name is still a day; the grid may not run past it.
+  EXPECT_EQ(parsed(monthLabelsJson("[]", "9999-12-31", 1)).size(), 1u);
+  EXPECT_EQ(monthLabelsJson("[]", "9999-12-31", 2), std::nullopt);
+}
+
+TEST(CountdownCards, CarryTheRowTextsOfTheirRecord) {
+  const Json list = Json::parse(R"([
+    {"id": "x", "title": "妈妈生日", "target_date": "2017-07-23", "rules": ["yearly", "weekly"],
+     "category": "birthday", "calendar": "lunar", "color": "#f43f5e"},
+    {"id": "y", "title": "坏", "target_date": "2017-02-29", "rules": ["yearly"]}
+  ])");
+  const auto cards = parsed(countdownCardsJson(list.dump(), "2025-01-01"));
+  ASSERT_EQ(cards.size(), 2u);
+  EXPECT_EQ(cards[0]["id"], "x");
+  EXPECT_EQ(cards[0]["category"],
+            Json::parse(R"({"value":"birthday","label":"生日","icon":"🎂","color":"#f43f5e"})"));
+  EXPECT_EQ(cards[0]["dateLine"], "农历闰六月初一 · 2017-07-23");
+  EXPECT_EQ(cards[0]["lunarText"], "闰六月初一");
+  EXPECT_EQ(cards[0]["ruleNames"], Json::parse(R"(["整年", "weekly"])"));
+  EXPECT_TRUE(cards[1].is_null());
+}
+
+TEST(CountdownCards, TextsWithQuotesAndControlCharactersCrossIntact) {
+  const std::string title = "\"引号\" \\ 反斜杠\t制表\u0001";
+  const Json list = Json::array({Json{
+      {"id", "i\"d"}, {"title", title}, {"target_date", "2025-03-01"}, {"rules", {"countup"}}}});
+  const auto cards = parsed(countdownCardsJson(list.dump(), "2025-03-01"));
+  EXPECT_EQ(cards[0]["title"], title);
+  EXPECT_EQ(cards[0]["id"], "i\"d");
+  const auto days = parsed(monthLabelsJson(list.dump(), "2025-03-01", 1));
+  EXPECT_EQ(days[0][0]["id"], "i\"d");
+}
+
+// nextHitDate works the hits out from the calendar; a walk over every day of the window, asking
+// milestoneLabels, is what it must agree with.
+std::string walkedHit(const Anniversary& a, const CivilDate& today) {
+  if (a.countup) return a.targetDate;
+  const std::int64_t from = calendar::daysFromCivil(today);
+  const int window = a.lunar ? kLunarHitWindow : kSolarHitWindow;
+  for (std::int64_t d = from; d <= from + window; ++d)
+    if (!milestoneLabels(a, calendar::civilFromDays(d)).empty()) return calendar::toDateKey(d);
+  return a.targetDate;
+}
+
+TEST(CountdownNextHit, AgreesWithADayByDayWalk) {
+  // Targets on the days that make rules special (month ends, leap days, lunar 30ths, leap months)
+  // and a spread of ordinary ones, each with every rule set and several todays around it.
+  std::vector<std::string> targets = {"2020-02-29", "2024-01-31", "2023-03-31", "2017-07-23",
+                                      "2022-07-28", "2024-10-02", "2020-05-23", "2023-03-22",
+                                      "2022-12-25", "2024-03-09", "2023-12-31", "2025-02-27"};
+  for (std::int64_t d = calendar::daysFromCivil(2016, 1, 7);
+       d < calendar::daysFromCivil(2030, 1, 1); d += 173)
+    targets.push_back(calendar::toDateKey(d));
+  const std::vector<std::vector<std::string>> ruleSets = {
+      {"yearly"}, {"monthly"}, {"hundred_day"}, {"monthly", "hundred_day", "yearly"}, {}};
+  const std::vector<int> offsets = {-3000, -1200, -800, -401, -365, -100, -30, -1, 0, 1, 45, 500};
+  int compared = 0;
+  for (const auto& target : targets) {
+    for (const auto& rules : ruleSets) {
+      for (const char* cal : {"solar", "lunar"}) {
+        const Anniversary a =
+            readAnniversary(Json{{"target_date", target}, {"rules", rules}, {"calendar", cal}});
+        for (const int offset : offsets) {
+          const CivilDate today = calendar::civilFromDays(a.targetDay + offset);
+          EXPECT_EQ(calendar::toDateKey(*nextHitDate(a, today)), walkedHit(a, today))
+              << target << " " << cal << " " << Json(rules) << " today "
+              << calendar::toDateKey(today);
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000);
+}
+
+TEST(CountdownNextHit, WindowStopsAtTheLastDayAKeyNames) {
+  // The next monthly hit would be 10000-01-01, which no date key can name.
+  const Anniversary a =
+      readAnniversary(Json{{"target_date", "9999-06-01"}, {"rules", {"monthly"}}});
+  const auto card = countdownOf(a, dateOf("9999-12-20"));
+  ASSERT_TRUE(card.has_value());
+  EXPECT_EQ(card->hitDate, "9999-06-01");
+  EXPECT_EQ(card->days, -202);
+}
+
+}  // namespace
+}  // namespace tessaly::countdowns

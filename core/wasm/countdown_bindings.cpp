@@ -1,0 +1,70 @@
+// The WebAssembly boundary for countdown days and the birthday import: a calendar grid's labels
+// and the countdown page's cards each in one call over the whole anniversary list (the stored
+// records as JSON text), one record's labels for the day panel and the digest, and the birthdays
+// of a contacts file; also the category table and the rule names the editor shows. Answers follow
+// core/wasm/result.h.
+
+#include <emscripten/bind.h>
+
+#include <cmath>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "countdowns/countdown.h"
+#include "countdowns/vcard.h"
+#include "wasm/result.h"
+
+namespace {
+
+using tessaly::wasm::error;
+using tessaly::wasm::ok;
+using tessaly::wasm::okJson;
+using tessaly::wasm::okJsonOr;
+namespace countdowns = tessaly::countdowns;
+
+std::string monthLabels(const std::string& anniversariesJson, const std::string& firstDay,
+                        double dayCount) {
+  if (!std::isfinite(dayCount) || std::trunc(dayCount) != dayCount || dayCount < 0 ||
+      dayCount > countdowns::kMaxLabelDays)
+    return error("day count out of range");
+  return okJsonOr(
+      countdowns::monthLabelsJson(anniversariesJson, firstDay, static_cast<int>(dayCount)),
+      "not an anniversary list and a date key");
+}
+
+std::string categories() {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& c : countdowns::kCategories)
+    list.push_back({{"value", c.value}, {"label", c.label}, {"icon", c.icon}, {"color", c.color}});
+  return ok(list);
+}
+
+// The refusal carries the reason in Chinese, for the import screen to show as it is.
+std::string birthdays(const std::string& text) {
+  std::string why;
+  const auto json = countdowns::readBirthdaysJson(text, why);
+  return json ? okJson(*json) : error(why);
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(tessaly_countdowns) {
+  using emscripten::function;
+  function("countdownMonthLabels", &monthLabels);
+  function(
+      "countdownCards", +[](const std::string& anniversariesJson, const std::string& today) {
+        return okJsonOr(countdowns::countdownCardsJson(anniversariesJson, today),
+                        "not an anniversary list and a date key");
+      });
+  function(
+      "milestoneLabels", +[](const std::string& anniversaryJson, const std::string& day) {
+        return okJsonOr(countdowns::milestoneLabelsJson(anniversaryJson, day),
+                        "not an anniversary and a date key");
+      });
+  function("countdownCategories", &categories);
+  // Every rule has a name: an unknown one is shown as stored.
+  function(
+      "countdownRuleName", +[](const std::string& rule) { return countdowns::ruleName(rule); });
+  function("readBirthdays", &birthdays);
+}

@@ -1,0 +1,173 @@
+// Countdown days and the birthday import, computed by the core (core/countdowns/countdown.h and
+// vcard.h): the milestone labels of a calendar grid, the card data of the countdown page, one
+// countdown day's labels, the category table and rule names, and the birthdays of a vCard file.
+// Each screen asks once for its whole list; only the fields the rules read cross the boundary.
+import { wasm } from './module';
+import { answerOrNull, answerOrThrow } from './result';
+
+/** The fields of an anniversary the rules read (the stored record has them all). */
+export interface AnniversaryRuleFields {
+  id: string;
+  title: string;
+  /** Date key of the event; for a lunar countdown day its lunar month and day come from it. */
+  target_date: string;
+  /** Any of "monthly", "hundred_day", "yearly"; or exactly ["countup"]. */
+  rules: readonly string[];
+  /** A value outside the category table reads as "default". */
+  category: string;
+  /** "lunar", or anything else for solar. */
+  calendar: string;
+}
+
+export interface CountdownCategory {
+  value: string;
+  label: string;
+  icon: string;
+  color: string;
+}
+
+/** What a countdown card shows of one countdown day on one day. */
+export interface CountdownCard {
+  id: string;
+  title: string;
+  /** The target date key as stored. */
+  targetDate: string;
+  category: CountdownCategory;
+  /** The day the card counts to; the target itself for a count-up. */
+  hitDate: string;
+  mode: 'countdown' | 'countup';
+  /** Countdown: days from today to `hitDate` (0 on the day; below 0 for a past target whose
+   * rules hit nothing in the window). Count-up: the day number, at least 1. */
+  days: number;
+  /** "还有 N 天", "就是今天！" or "第 N 天". */
+  subText: string;
+  /** "2024-01-31 · 农腊月廿一" (solar) or "农历腊月廿一 · 2024-01-31" (lunar). */
+  dateLine: string;
+  /** "腊月廿一", "闰六月初一"; null outside the years of the Chinese calendar. */
+  lunarText: string | null;
+  /** "整月", "百天", "整年", "第 N 天"; an unknown rule as stored. */
+  ruleNames: string[];
+}
+
+export interface CountdownDayLabel {
+  /** The anniversary's id, so a screen can keep the pairs of its own workspace. */
+  id: string;
+  label: string;
+}
+
+/** A contact of a vCard file with a name and a birthday. */
+export interface VCardBirthday {
+  name: string;
+  month: number;
+  day: number;
+  /** Null when the file gives only month and day. */
+  year: number | null;
+}
+
+/** A contact that cannot be imported, and why ("无生日信息", "生日日期无法识别", "无姓名",
+ * "不支持的字符编码", "文字编码无效"). The name is empty when it could not be read. */
+export interface BirthdaySkip {
+  name: string;
+  reason: string;
+}
+
+/** The contacts of a vCard file in file order, split into usable and skipped; or why the whole
+ * file was refused (not a vCard, cut off, too large), in Chinese, to show as it is. */
+export type BirthdayRead =
+  { contacts: VCardBirthday[]; skipped: BirthdaySkip[] } | { error: string };
+
+/** The largest vCard file the core reads, in bytes of UTF-8. */
+export const VCARD_MAX_BYTES = 5 * 1024 * 1024;
+
+/** The fields the labels of a day depend on. */
+type LabelField = 'id' | 'target_date' | 'rules' | 'calendar';
+
+function ruleFields(anniversaries: readonly AnniversaryRuleFields[]) {
+  return anniversaries.map((a) => ({
+    id: a.id,
+    title: a.title,
+    target_date: a.target_date,
+    rules: a.rules,
+    category: a.category,
+    calendar: a.calendar,
+  }));
+}
+
+/**
+ * The labels of `dayCount` consecutive days from `firstDay` (a grid's 42 at most, or a week's 7):
+ * per day the (id, label) pairs in list order, then each countdown day's label order. Null for a
+ * key that names no day or a count outside 0..42.
+ */
+export function countdownMonthLabels(
+  anniversaries: readonly Pick<AnniversaryRuleFields, LabelField>[],
+  firstDay: string,
+  dayCount: number,
+): CountdownDayLabel[][] | null {
+  // Only what the labels depend on: a grid of many countdown days is one call per month shown.
+  const list = anniversaries.map((a) => ({
+    id: a.id,
+    target_date: a.target_date,
+    rules: a.rules,
+    calendar: a.calendar,
+  }));
+  return answerOrNull<CountdownDayLabel[][]>(
+    wasm().countdownMonthLabels(JSON.stringify(list), firstDay, dayCount),
+  );
+}
+
+/**
+ * The card of each countdown day on `today` (a date key), in the order given; null in the place
+ * of a record whose target date names no real day, which has no count to show.
+ */
+export function countdownCards(
+  anniversaries: readonly AnniversaryRuleFields[],
+  today: string,
+): (CountdownCard | null)[] {
+  return answerOrThrow<(CountdownCard | null)[]>(
+    wasm().countdownCards(JSON.stringify(ruleFields(anniversaries)), today),
+    'an anniversary list or today',
+  );
+}
+
+/** The labels one countdown day shows on `day`, in rule order; empty when none. */
+export function milestoneLabels(anniversary: AnniversaryRuleFields, day: string): string[] {
+  return answerOrThrow<string[]>(
+    wasm().milestoneLabels(JSON.stringify(ruleFields([anniversary])[0]), day),
+    'an anniversary or day',
+  );
+}
+
+/** The categories in the order the editor offers them. */
+export function countdownCategories(): CountdownCategory[] {
+  return answerOrThrow<CountdownCategory[]>(wasm().countdownCategories(), 'the categories');
+}
+
+/** "整月", "百天", "整年", "第 N 天"; any other rule as stored. */
+export function countdownRuleName(rule: string): string {
+  return wasm().countdownRuleName(rule);
+}
+
+interface ReadContact {
+  name: string;
+  month: number | null;
+  day: number | null;
+  year: number | null;
+  reason: string | null;
+}
+
+/** The birthdays of a vCard file's text (2.1, 3.0 and 4.0). */
+export function readBirthdays(text: string): BirthdayRead {
+  const answer = JSON.parse(wasm().readBirthdays(text)) as
+    { ok: { contacts: ReadContact[] } } | { error: string };
+  if ('error' in answer) return { error: answer.error };
+  const contacts: VCardBirthday[] = [];
+  const skipped: BirthdaySkip[] = [];
+  for (const c of answer.ok.contacts) {
+    if (c.reason === null && c.month !== null && c.day !== null) {
+      contacts.push({ name: c.name, month: c.month, day: c.day, year: c.year });
+    } else {
+      skipped.push({ name: c.name, reason: c.reason ?? '' });
+    }
+  }
+  return { contacts, skipped };
+}

@@ -1,0 +1,14 @@
+// The countdown-day and birthday-import functions of the wasm build
+// (core/wasm/countdown_bindings.cpp), merged into the module's CoreModule.
+import '@tessaly/core-wasm/tessaly-core.js';
+
+declare module '@tessaly/core-wasm/tessaly-core.js' {
+  interface CoreModule {
+    countdownMonthLabels(anniversariesJson: string, firstDay: string, dayCount: number): string;
+    countdownCards(anniversariesJson: string, today: string): string;
+    milestoneLabels(anniversaryJson: string, day: string): string;
+    countdownCategories(): string;
+    countdownRuleName(rule: string): string;
+    readBirthdays(text: string): string;
+  }
+}
