@@ -38,23 +38,23 @@ std::string heavyAnniversaryList(bool forCards) {
 
 }  // namespace
 
-// The month grid's six weeks of labels in one call, paging months over an unchanged list (the
-// list read once and kept).
-static void BM_CountdownMonthLabels500(benchmark::State& state) {
+// What the month grid's six weeks of cells show of their labels, in one call, paging months over an
+// unchanged list (the list read once and kept).
+static void BM_CountdownMonthSummary500(benchmark::State& state) {
   const std::string list = heavyAnniversaryList(false);
   for (auto _ : state)
-    benchmark::DoNotOptimize(countdowns::monthLabelsJson(list, "2025-02-24", 42));
+    benchmark::DoNotOptimize(countdowns::monthSummaryJson(list, "2025-02-24", 42));
 }
-BENCHMARK(BM_CountdownMonthLabels500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountdownMonthSummary500)->Unit(benchmark::kMillisecond);
 
 // The same right after the list changed: its text is read again.
-static void BM_CountdownMonthLabels500ChangedList(benchmark::State& state) {
+static void BM_CountdownMonthSummary500ChangedList(benchmark::State& state) {
   const std::string lists[] = {heavyAnniversaryList(false), heavyAnniversaryList(false) + " "};
   int turn = 0;
   for (auto _ : state)
-    benchmark::DoNotOptimize(countdowns::monthLabelsJson(lists[turn++ % 2], "2025-02-24", 42));
+    benchmark::DoNotOptimize(countdowns::monthSummaryJson(lists[turn++ % 2], "2025-02-24", 42));
 }
-BENCHMARK(BM_CountdownMonthLabels500ChangedList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountdownMonthSummary500ChangedList)->Unit(benchmark::kMillisecond);
 
 // The countdown page's cards, each with its next hit inside a window of up to 801 days.
 static void BM_CountdownCards500(benchmark::State& state) {

@@ -90,16 +90,39 @@ bool solarYearlyHit(const CivilDate& target, const CivilDate& day) {
   return day.month == target.month && day.day == target.day;
 }
 
-void labelsOn(const Anniversary& a, const Day& day, std::vector<std::string>& out) {
+// A label before its text is written: the grid counts most labels and writes only one per day.
+enum class HitKind { kDayNumber, kTargetDay, kMonths, kYears };
+struct Hit {
+  HitKind kind;
+  std::int64_t n;
+};
+
+std::string hitText(const Hit& h) {
+  switch (h.kind) {
+    case HitKind::kDayNumber:
+      return "第 " + std::to_string(h.n) + " 天";
+    case HitKind::kTargetDay:
+      return kToday;
+    case HitKind::kMonths:
+      return std::to_string(h.n) + " 个月纪念";
+    case HitKind::kYears:
+      return std::to_string(h.n) + " 周年";
+  }
+  return {};
+}
+
+// Calls `hit` for each label of the anniversary on the day, in rule order.
+template <class OnHit>
+void hitsOn(const Anniversary& a, const Day& day, OnHit&& hit) {
   if (!a.target) return;
   const CivilDate& t = *a.target;
   const std::int64_t i = day.number - a.targetDay;
   if (a.countup) {
-    if (i >= 0) out.push_back("第 " + std::to_string(i + 1) + " 天");
+    if (i >= 0) hit(Hit{HitKind::kDayNumber, i + 1});
     return;
   }
   if (i == 0) {
-    out.push_back(kToday);
+    hit(Hit{HitKind::kTargetDay, 0});
     return;
   }
   const CivilDate& d = day.date;
@@ -109,11 +132,11 @@ void labelsOn(const Anniversary& a, const Day& day, std::vector<std::string>& ou
         if (a.lunar) break;
         const int m = (d.year - t.year) * 12 + (d.month - t.month);
         if (m > 0 && d.day == std::min(t.day, calendar::daysInMonth(d.year, d.month)))
-          out.push_back(std::to_string(m) + " 个月纪念");
+          hit(Hit{HitKind::kMonths, m});
         break;
       }
       case Rule::kHundredDay:
-        if (i > 0 && i % 100 == 0) out.push_back("第 " + std::to_string(i) + " 天");
+        if (i > 0 && i % 100 == 0) hit(Hit{HitKind::kDayNumber, i});
         break;
       case Rule::kYearly: {
         if (a.lunar) {
@@ -121,10 +144,10 @@ void labelsOn(const Anniversary& a, const Day& day, std::vector<std::string>& ou
           const int y = day.lunar->year - a.lunarTarget->year;
           if (y > 0 && day.lunar->month == a.lunarTarget->month &&
               day.lunar->day == a.lunarTarget->day)
-            out.push_back(std::to_string(y) + " 周年");
+            hit(Hit{HitKind::kYears, y});
         } else {
           const int y = d.year - t.year;
-          if (y > 0 && solarYearlyHit(t, d)) out.push_back(std::to_string(y) + " 周年");
+          if (y > 0 && solarYearlyHit(t, d)) hit(Hit{HitKind::kYears, y});
         }
         break;
       }
@@ -133,6 +156,10 @@ void labelsOn(const Anniversary& a, const Day& day, std::vector<std::string>& ou
         break;
     }
   }
+}
+
+void labelsOn(const Anniversary& a, const Day& day, std::vector<std::string>& out) {
+  hitsOn(a, day, [&](const Hit& h) { out.push_back(hitText(h)); });
 }
 
 // First hits of each rule on or after `from` and not after `to`, worked out from the calendar
@@ -358,27 +385,59 @@ std::string dateLine(const Anniversary& anniversary) {
                            : anniversary.targetDate + " · 农" + *lunar;
 }
 
-std::optional<std::string> monthLabelsJson(std::string_view anniversariesJson,
-                                           std::string_view firstDay, int dayCount) {
+std::optional<std::string> monthSummaryJson(std::string_view anniversariesJson,
+                                            std::string_view firstDay, int dayCount) {
   const auto first = realDay(firstDay);
   if (!first || dayCount < 0 || dayCount > kMaxLabelDays) return std::nullopt;
   const std::int64_t start = daysFromCivil(*first);
   if (start + dayCount - 1 > kLastKeyDay) return std::nullopt;
   const auto list = readList(anniversariesJson);
   if (!list) return std::nullopt;
+  const bool withLunar = std::any_of(list->begin(), list->end(), needsLunarDays);
   std::string out = "[";
   for (int k = 0; k < dayCount; ++k) {
-    out += k == 0 ? "[" : ",[";
-    bool firstLabel = true;
-    for (const auto& [index, label] : dayLabels(*list, civilFromDays(start + k))) {
-      out += firstLabel ? "{" : ",{";
-      firstLabel = false;
-      putField(out, "id", (*list)[index].id);
-      out.push_back(',');
-      putField(out, "label", label);
-      out.push_back('}');
+    const Day day = dayOf(civilFromDays(start + k), withLunar);
+    int count = 0;
+    std::optional<Hit> firstHit;
+    std::size_t shown[kSummaryRecords];
+    std::size_t shownCount = 0;
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      hitsOn((*list)[i], day, [&](const Hit& h) {
+        if (!firstHit) firstHit = h;
+        if (shownCount < kSummaryRecords && (shownCount == 0 || shown[shownCount - 1] != i))
+          shown[shownCount++] = i;
+        ++count;
+      });
     }
+    out += k == 0 ? "[" : ",[";
+    out += std::to_string(count);
+    out += ",[";
+    for (std::size_t j = 0; j < shownCount; ++j) {
+      if (j > 0) out.push_back(',');
+      out += std::to_string(shown[j]);
+    }
+    out += "],";
+    putText(out, firstHit ? hitText(*firstHit) : std::string());
     out.push_back(']');
+  }
+  out.push_back(']');
+  return out;
+}
+
+std::optional<std::string> dayLabelsJson(std::string_view anniversariesJson, std::string_view day) {
+  const auto date = realDay(day);
+  if (!date) return std::nullopt;
+  const auto list = readList(anniversariesJson);
+  if (!list) return std::nullopt;
+  std::string out = "[";
+  bool firstLabel = true;
+  for (const auto& [index, label] : dayLabels(*list, *date)) {
+    out += firstLabel ? "{" : ",{";
+    firstLabel = false;
+    putField(out, "id", (*list)[index].id);
+    out.push_back(',');
+    putField(out, "label", label);
+    out.push_back('}');
   }
   out.push_back(']');
   return out;

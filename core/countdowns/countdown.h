@@ -139,10 +139,20 @@ std::string dateLine(const Anniversary& anniversary);
 // The JSON forms for the interface. Each reads records as readAnniversary does; a list that is not
 // a list of objects, or a date key that names no real day, gives absent.
 
-// For each of `dayCount` (0..kMaxLabelDays) days from `firstDay`, the day's pairs as dayLabels
-// gives them: [[{"id", "label"}, …], …], one list per day, empty for a day without labels.
-std::optional<std::string> monthLabelsJson(std::string_view anniversariesJson,
-                                           std::string_view firstDay, int dayCount);
+// What a calendar cell shows of its labels, for each of `dayCount` (0..kMaxLabelDays) days from
+// `firstDay`: [[count, [positions], "first label"], …]. The count is that of the day's pairs as
+// dayLabels gives them, the positions are those of the first kSummaryRecords distinct
+// anniversaries among them (list positions), the label is the first pair's; a day without labels
+// is [0, [], ""]. Most labels of a busy grid (a count-up labels every day) are counted and never
+// written; a cell asks for its whole list with dayLabelsJson when it is pointed at.
+//   [{"id":"a","target_date":"2025-03-01","rules":["countup"]}], "2025-03-01", 2
+//     -> [[1,[0],"第 1 天"],[1,[0],"第 2 天"]]
+inline constexpr std::size_t kSummaryRecords = 3;
+std::optional<std::string> monthSummaryJson(std::string_view anniversariesJson,
+                                            std::string_view firstDay, int dayCount);
+
+// The pairs of one day over the list, as dayLabels gives them: [{"id", "label"}, …].
+std::optional<std::string> dayLabelsJson(std::string_view anniversariesJson, std::string_view day);
 
 // The card of each record in list order, null for a record without a real target:
 //   {"id", "title", "targetDate", "category": {"value", "label", "icon", "color"}, "hitDate",

@@ -106,33 +106,55 @@ TEST(CountdownTable, RecordsWithoutARealTargetHaveNoLabelsAndNoCard) {
   EXPECT_EQ(cards, Json::array({nullptr, nullptr, nullptr, nullptr, nullptr}));
 }
 
-TEST(CountdownTable, MonthLabelsInListThenLabelOrder) {
+// Each day's pairs come whole from dayLabelsJson; the grid's summary of a day is its count, the
+// first three distinct anniversaries and the first label of those same pairs.
+TEST(CountdownTable, DayLabelsInListThenLabelOrderAndTheGridsSummaryOfThem) {
   const auto& m = cases()["month"];
-  EXPECT_EQ(parsed(monthLabelsJson(m["anniversaries"].dump(), m["firstDay"].get<std::string>(),
-                                   m["dayCount"].get<int>())),
-            record(m["want"]));
+  const std::string list = m["anniversaries"].dump();
+  const std::int64_t first = calendar::daysFromCivil(dateOf(m["firstDay"].get<std::string>()));
+  const Json want = record(m["want"]);
+  const Json summary =
+      parsed(monthSummaryJson(list, m["firstDay"].get<std::string>(), m["dayCount"].get<int>()));
+  ASSERT_EQ(summary.size(), want.size());
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    const std::string day = calendar::toDateKey(first + static_cast<std::int64_t>(k));
+    const Json pairs = want[k];
+    EXPECT_EQ(parsed(dayLabelsJson(list, day)), pairs) << day;
+    Json positions = Json::array();
+    for (const auto& pair : pairs) {
+      std::size_t at = 0;
+      while (m["anniversaries"][at]["id"] != pair["id"]) ++at;
+      if (positions.size() < kSummaryRecords && (positions.empty() || positions.back() != at))
+        positions.push_back(at);
+    }
+    const Json wantSummary =
+        Json::array({pairs.size(), positions, pairs.empty() ? Json("") : pairs[0]["label"]});
+    EXPECT_EQ(summary[k], wantSummary) << day;
+  }
 }
 
 TEST(CountdownTable, RefusesWhatItCannotRead) {
   const auto& r = cases()["refused"];
   for (const auto& list : r["lists"]) {
     const std::string text = list;
-    EXPECT_EQ(monthLabelsJson(text, "2025-03-01", 7), std::nullopt) << text;
+    EXPECT_EQ(monthSummaryJson(text, "2025-03-01", 7), std::nullopt) << text;
+    EXPECT_EQ(dayLabelsJson(text, "2025-03-01"), std::nullopt) << text;
     EXPECT_EQ(countdownCardsJson(text, "2025-03-01"), std::nullopt) << text;
   }
   for (const auto& day : r["days"]) {
     const std::string key = day;
-    EXPECT_EQ(monthLabelsJson("[]", key, 7), std::nullopt) << key;
+    EXPECT_EQ(monthSummaryJson("[]", key, 7), std::nullopt) << key;
+    EXPECT_EQ(dayLabelsJson("[]", key), std::nullopt) << key;
     EXPECT_EQ(countdownCardsJson("[]", key), std::nullopt) << key;
     EXPECT_EQ(milestoneLabelsJson("{}", key), std::nullopt) << key;
   }
   for (const auto& count : r["dayCounts"])
-    EXPECT_EQ(monthLabelsJson("[]", "2025-03-01", count.get<int>()), std::nullopt) << count;
+    EXPECT_EQ(monthSummaryJson("[]", "2025-03-01", count.get<int>()), std::nullopt) << count;
   for (const char* notARecord : {"[]", "null", "\"x\"", "{"})
     EXPECT_EQ(milestoneLabelsJson(notARecord, "2025-03-01"), std::nullopt) << notARecord;
   // The last day a key can name is still a day; the grid may not run past it.
-  EXPECT_EQ(parsed(monthLabelsJson("[]", "9999-12-31", 1)).size(), 1u);
-  EXPECT_EQ(monthLabelsJson("[]", "9999-12-31", 2), std::nullopt);
+  EXPECT_EQ(parsed(monthSummaryJson("[]", "9999-12-31", 1)).size(), 1u);
+  EXPECT_EQ(monthSummaryJson("[]", "9999-12-31", 2), std::nullopt);
 }
 
 TEST(CountdownCards, CarryTheRowTextsOfTheirRecord) {
@@ -159,8 +181,7 @@ TEST(CountdownCards, TextsWithQuotesAndControlCharactersCrossIntact) {
   const auto cards = parsed(countdownCardsJson(list.dump(), "2025-03-01"));
   EXPECT_EQ(cards[0]["title"], title);
   EXPECT_EQ(cards[0]["id"], "i\"d");
-  const auto days = parsed(monthLabelsJson(list.dump(), "2025-03-01", 1));
-  EXPECT_EQ(days[0][0]["id"], "i\"d");
+  EXPECT_EQ(parsed(dayLabelsJson(list.dump(), "2025-03-01"))[0]["id"], "i\"d");
 }
 
 // nextHitDate works the hits out from the calendar; a walk over every day of the window, asking

@@ -1,8 +1,8 @@
-// The WebAssembly boundary for countdown days and the birthday import: a calendar grid's labels
-// and the countdown page's cards each in one call over the whole anniversary list (the stored
-// records as JSON text), one record's labels for the day panel and the digest, and the birthdays
-// of a contacts file; also the category table and the rule names the editor shows. Answers follow
-// core/wasm/result.h.
+// The WebAssembly boundary for countdown days and the birthday import: what a calendar grid's cells
+// show of their labels and the countdown page's cards, each in one call over the whole anniversary
+// list (the stored records as JSON text); one day's labels over the list (a cell's tooltip), one
+// record's labels for the day panel and the digest, and the birthdays of a contacts file; also the
+// category table and the rule names the editor shows. Answers follow core/wasm/result.h.
 
 #include <emscripten/bind.h>
 
@@ -23,13 +23,13 @@ using tessaly::wasm::okJson;
 using tessaly::wasm::okJsonOr;
 namespace countdowns = tessaly::countdowns;
 
-std::string monthLabels(const std::string& anniversariesJson, const std::string& firstDay,
-                        double dayCount) {
+std::string monthSummary(const std::string& anniversariesJson, const std::string& firstDay,
+                         double dayCount) {
   if (!std::isfinite(dayCount) || std::trunc(dayCount) != dayCount || dayCount < 0 ||
       dayCount > countdowns::kMaxLabelDays)
     return error("day count out of range");
   return okJsonOr(
-      countdowns::monthLabelsJson(anniversariesJson, firstDay, static_cast<int>(dayCount)),
+      countdowns::monthSummaryJson(anniversariesJson, firstDay, static_cast<int>(dayCount)),
       "not an anniversary list and a date key");
 }
 
@@ -51,7 +51,12 @@ std::string birthdays(const std::string& text) {
 
 EMSCRIPTEN_BINDINGS(tessaly_countdowns) {
   using emscripten::function;
-  function("countdownMonthLabels", &monthLabels);
+  function("countdownMonthSummary", &monthSummary);
+  function(
+      "countdownDayLabels", +[](const std::string& anniversariesJson, const std::string& day) {
+        return okJsonOr(countdowns::dayLabelsJson(anniversariesJson, day),
+                        "not an anniversary list and a date key");
+      });
   function(
       "countdownCards", +[](const std::string& anniversariesJson, const std::string& today) {
         return okJsonOr(countdowns::countdownCardsJson(anniversariesJson, today),

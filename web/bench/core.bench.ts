@@ -79,10 +79,10 @@ test('core: countdown labels of a month grid and the countdown page in Chromium'
     const grid: number[] = [];
     const changed: number[] = [];
     for (let i = 0; i < 60; i++) {
-      grid.push(time(() => core.countdownMonthLabels(list, '2025-02-24', 42)));
+      grid.push(time(() => core.countdownMonthSummary(list, '2025-02-24', 42)));
       // A changed list (one date edited) is read again.
       const edited = list.map((a, k) => (k === i ? { ...a, target_date: '2024-01-01' } : a));
-      changed.push(time(() => core.countdownMonthLabels(edited, '2025-02-24', 42)));
+      changed.push(time(() => core.countdownMonthSummary(edited, '2025-02-24', 42)));
     }
     const cards: number[] = [];
     for (let i = 0; i < 20; i++) cards.push(time(() => core.countdownCards(list, '2025-03-12')));

@@ -6,7 +6,8 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import {
   countdownCards,
   countdownCategories,
-  countdownMonthLabels,
+  countdownDayLabels,
+  countdownMonthSummary,
   countdownRuleName,
   milestoneLabels,
   readBirthdays,
@@ -16,6 +17,7 @@ import {
   type CountdownCategory,
   type CountdownDayLabel,
 } from './countdowns';
+import { addDays } from './dates';
 import { wasm } from './module';
 import { initCoreForTests, loadCases } from './testCases';
 
@@ -156,30 +158,49 @@ describe('countdown rules', () => {
     const list = table.noTarget.map((r, i) => record(r, `n${i}`));
     expect(countdownCards(list, '2025-03-01')).toEqual(list.map(() => null));
     for (const r of list) expect(milestoneLabels(r, '2025-03-01')).toEqual([]);
-    expect(countdownMonthLabels(list, '2025-02-24', 42)).toEqual(Array(42).fill([]));
+    expect(countdownMonthSummary(list, '2025-02-24', 42)).toEqual(
+      Array(42).fill({ count: 0, positions: [], label: '' }),
+    );
+    expect(countdownDayLabels(list, '2025-03-01')).toEqual([]);
   });
 
-  it('labels a week in list order, then label order', () => {
+  it('labels each day of a week in list order, then label order, and sums the days up', () => {
     const { anniversaries, firstDay, dayCount, want } = table.month;
     const list = anniversaries.map((a) => record(a, a.id));
-    expect(countdownMonthLabels(list, firstDay, dayCount)).toEqual(want);
+    const summary = countdownMonthSummary(list, firstDay, dayCount);
+    want.forEach((pairs, k) => {
+      const day = addDays(firstDay, k)!;
+      expect(countdownDayLabels(list, day)).toEqual(pairs);
+      const positions: number[] = [];
+      for (const { id } of pairs) {
+        const at = list.findIndex((a) => a.id === id);
+        if (positions.length < 3 && positions.at(-1) !== at) positions.push(at);
+      }
+      expect(summary?.[k]).toEqual({
+        count: pairs.length,
+        positions,
+        label: pairs[0]?.label ?? '',
+      });
+    });
   });
 
   it('refuses what it cannot read', () => {
     const { lists, days, dayCounts } = table.refused;
     for (const list of lists) {
       expect(JSON.parse(wasm().countdownCards(list, '2025-03-01'))).toHaveProperty('error');
-      expect(JSON.parse(wasm().countdownMonthLabels(list, '2025-03-01', 7))).toHaveProperty(
+      expect(JSON.parse(wasm().countdownMonthSummary(list, '2025-03-01', 7))).toHaveProperty(
         'error',
       );
+      expect(JSON.parse(wasm().countdownDayLabels(list, '2025-03-01'))).toHaveProperty('error');
     }
     for (const day of days) {
-      expect(countdownMonthLabels([], day, 7)).toBeNull();
+      expect(countdownMonthSummary([], day, 7)).toBeNull();
+      expect(countdownDayLabels([], day)).toBeNull();
       expect(() => countdownCards([], day)).toThrow(/refused/);
       expect(() => milestoneLabels(record({}), day)).toThrow(/refused/);
     }
     for (const count of [...dayCounts, 1.5, Number.NaN]) {
-      expect(countdownMonthLabels([], '2025-03-01', count)).toBeNull();
+      expect(countdownMonthSummary([], '2025-03-01', count)).toBeNull();
     }
   });
 });

@@ -93,25 +93,65 @@ function ruleFields(anniversaries: readonly AnniversaryRuleFields[]) {
   }));
 }
 
+type LabelRecord = Pick<AnniversaryRuleFields, LabelField>;
+
+// The list's text for the label calls, kept per list: a store hands the same array to every grid
+// and cell until a record changes, and the core keeps its reading of the last text it saw.
+const labelTexts = new WeakMap<readonly LabelRecord[], string>();
+
+function labelListText(anniversaries: readonly LabelRecord[]): string {
+  let text = labelTexts.get(anniversaries);
+  if (text === undefined) {
+    // Only what the labels depend on.
+    text = JSON.stringify(
+      anniversaries.map((a) => ({
+        id: a.id,
+        target_date: a.target_date,
+        rules: a.rules,
+        calendar: a.calendar,
+      })),
+    );
+    labelTexts.set(anniversaries, text);
+  }
+  return text;
+}
+
+/** What a calendar cell shows of its day's labels. */
+export interface CountdownDaySummary {
+  /** How many (countdown day, label) pairs the day has. */
+  count: number;
+  /** List positions of the first three distinct countdown days among them (the cell's dots). */
+  positions: number[];
+  /** The first pair's label; empty when the day has none. */
+  label: string;
+}
+
 /**
- * The labels of `dayCount` consecutive days from `firstDay` (a grid's 42 at most, or a week's 7):
- * per day the (id, label) pairs in list order, then each countdown day's label order. Null for a
- * key that names no day or a count outside 0..42.
+ * The summary of each of `dayCount` consecutive days from `firstDay` (a grid's 42 at most, or a
+ * week's 7), in one call; a cell asks for its whole list with countdownDayLabels when it is
+ * pointed at. Null for a key that names no day or a count outside 0..42.
  */
-export function countdownMonthLabels(
-  anniversaries: readonly Pick<AnniversaryRuleFields, LabelField>[],
+export function countdownMonthSummary(
+  anniversaries: readonly LabelRecord[],
   firstDay: string,
   dayCount: number,
-): CountdownDayLabel[][] | null {
-  // Only what the labels depend on: a grid of many countdown days is one call per month shown.
-  const list = anniversaries.map((a) => ({
-    id: a.id,
-    target_date: a.target_date,
-    rules: a.rules,
-    calendar: a.calendar,
-  }));
-  return answerOrNull<CountdownDayLabel[][]>(
-    wasm().countdownMonthLabels(JSON.stringify(list), firstDay, dayCount),
+): CountdownDaySummary[] | null {
+  const days = answerOrNull<[number, number[], string][]>(
+    wasm().countdownMonthSummary(labelListText(anniversaries), firstDay, dayCount),
+  );
+  return days && days.map(([count, positions, label]) => ({ count, positions, label }));
+}
+
+/**
+ * The (id, label) pairs of one day: list order, then each countdown day's label order. Null for a
+ * key that names no day.
+ */
+export function countdownDayLabels(
+  anniversaries: readonly LabelRecord[],
+  day: string,
+): CountdownDayLabel[] | null {
+  return answerOrNull<CountdownDayLabel[]>(
+    wasm().countdownDayLabels(labelListText(anniversaries), day),
   );
 }
 

@@ -4,7 +4,8 @@ import '@tessaly/core-wasm/tessaly-core.js';
 
 declare module '@tessaly/core-wasm/tessaly-core.js' {
   interface CoreModule {
-    countdownMonthLabels(anniversariesJson: string, firstDay: string, dayCount: number): string;
+    countdownMonthSummary(anniversariesJson: string, firstDay: string, dayCount: number): string;
+    countdownDayLabels(anniversariesJson: string, day: string): string;
     countdownCards(anniversariesJson: string, today: string): string;
     milestoneLabels(anniversaryJson: string, day: string): string;
     countdownCategories(): string;

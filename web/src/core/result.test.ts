@@ -96,9 +96,14 @@ const bindings: [string, () => string, (() => string) | null][] = [
     () => wasm().countdownCards('{', '2025-03-01'),
   ],
   [
-    'countdownMonthLabels',
-    () => wasm().countdownMonthLabels('[]', '2025-03-01', 7),
-    () => wasm().countdownMonthLabels('[]', '2025-03-01', 43),
+    'countdownMonthSummary',
+    () => wasm().countdownMonthSummary('[]', '2025-03-01', 7),
+    () => wasm().countdownMonthSummary('[]', '2025-03-01', 43),
+  ],
+  [
+    'countdownDayLabels',
+    () => wasm().countdownDayLabels('[]', '2025-03-01'),
+    () => wasm().countdownDayLabels('[]', '2025-02-30'),
   ],
   [
     'milestoneLabels',

@@ -21,7 +21,8 @@ import {
 } from './records';
 
 const DATE_KEY = /^\d{4}-\d{2}-\d{2}$/;
-const CLOCK_TIME = /^\d{2}:\d{2}$/;
+/** 00:00 to 23:59; anything else would be drawn as a time no clock shows. */
+const CLOCK_TIME = /^(?:[01]\d|2[0-3]):[0-5]\d$/;
 const PRIORITIES: readonly string[] = ['', 'low', 'medium', 'high'] satisfies TaskPriority[];
 const CATEGORIES: readonly string[] = [
   'birthday',
