@@ -1,6 +1,7 @@
 #include "countdowns/countdown.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <memory>
 
@@ -385,6 +386,97 @@ std::string dateLine(const Anniversary& anniversary) {
                            : anniversary.targetDate + " · 农" + *lunar;
 }
 
+namespace {
+
+// The days of a span as the grid's summary visits them, with the lookups that let each
+// anniversary go straight to the few days it can label instead of trying every day.
+struct Span {
+  std::int64_t start = 0;
+  std::vector<Day> days;
+  // (month * 32 + day) -> offset; a span of at most 42 days holds each month and day once.
+  std::array<int, 13 * 32> bySolar{};
+  // Offsets of days that end their month.
+  std::vector<int> monthEnds;
+  // Offsets of each lunar (month, day) present.
+  std::vector<std::pair<std::int64_t, int>> byLunar;
+
+  // The month number tells a leap month from the ordinary one (see calendar/lunar.h).
+  static std::int64_t lunarKey(const LunarDate& l) {
+    return static_cast<std::int64_t>(l.month) * 64 + l.day;
+  }
+
+  Span(std::int64_t first, int count, bool withLunar) : start(first) {
+    bySolar.fill(-1);
+    days.reserve(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+      days.push_back(dayOf(civilFromDays(first + k), withLunar));
+      const CivilDate& d = days.back().date;
+      bySolar[static_cast<std::size_t>(d.month * 32 + d.day)] = k;
+      if (d.day == calendar::daysInMonth(d.year, d.month)) monthEnds.push_back(k);
+      if (days.back().lunar) byLunar.emplace_back(lunarKey(*days.back().lunar), k);
+    }
+  }
+
+  int solar(int month, int day) const {
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31
+               ? bySolar[static_cast<std::size_t>(month * 32 + day)]
+               : -1;
+  }
+};
+
+// The offsets in the span where the anniversary may have a label: every day a rule could hit,
+// a superset the rules then decide on. Ascending, without repeats.
+void candidateDays(const Anniversary& a, const Span& span, std::vector<int>& out) {
+  out.clear();
+  if (!a.target) return;
+  const int count = static_cast<int>(span.days.size());
+  const std::int64_t targetAt = a.targetDay - span.start;
+  if (a.countup) {
+    for (std::int64_t k = std::max<std::int64_t>(targetAt, 0); k < count; ++k)
+      out.push_back(static_cast<int>(k));
+    return;
+  }
+  const auto add = [&](std::int64_t k) {
+    if (k >= 0 && k < count) out.push_back(static_cast<int>(k));
+  };
+  add(targetAt);
+  const CivilDate& t = *a.target;
+  for (const Rule rule : a.kinds) {
+    switch (rule) {
+      case Rule::kMonthly:
+        for (const Day& d : span.days)
+          if (d.date.day == t.day) add(d.number - span.start);
+        for (const int k : span.monthEnds) add(k);
+        break;
+      case Rule::kHundredDay: {
+        // Days after the target whose distance from it is a multiple of 100.
+        std::int64_t k = targetAt + 100;
+        if (k < 0) k += (-k + 99) / 100 * 100;
+        for (; k < count; k += 100) add(k);
+        break;
+      }
+      case Rule::kYearly:
+        if (a.lunar) {
+          if (!a.lunarTarget) break;
+          const std::int64_t key = Span::lunarKey(*a.lunarTarget);
+          for (const auto& [k2, at] : span.byLunar)
+            if (k2 == key) add(at);
+        } else {
+          add(span.solar(t.month, t.day));
+          if (t.month == 2 && t.day == 29) add(span.solar(2, 28));
+        }
+        break;
+      case Rule::kCountup:
+      case Rule::kOther:
+        break;
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+}  // namespace
+
 std::optional<std::string> monthSummaryJson(std::string_view anniversariesJson,
                                             std::string_view firstDay, int dayCount) {
   const auto first = realDay(firstDay);
@@ -394,30 +486,40 @@ std::optional<std::string> monthSummaryJson(std::string_view anniversariesJson,
   const auto list = readList(anniversariesJson);
   if (!list) return std::nullopt;
   const bool withLunar = std::any_of(list->begin(), list->end(), needsLunarDays);
-  std::string out = "[";
-  for (int k = 0; k < dayCount; ++k) {
-    const Day day = dayOf(civilFromDays(start + k), withLunar);
+  const Span span(start, dayCount, withLunar);
+  struct Summary {
     int count = 0;
-    std::optional<Hit> firstHit;
-    std::size_t shown[kSummaryRecords];
+    std::optional<Hit> first;
+    std::size_t shown[kSummaryRecords] = {};
     std::size_t shownCount = 0;
-    for (std::size_t i = 0; i < list->size(); ++i) {
-      hitsOn((*list)[i], day, [&](const Hit& h) {
-        if (!firstHit) firstHit = h;
-        if (shownCount < kSummaryRecords && (shownCount == 0 || shown[shownCount - 1] != i))
-          shown[shownCount++] = i;
-        ++count;
+  };
+  std::vector<Summary> summaries(static_cast<std::size_t>(dayCount));
+  std::vector<int> candidates;
+  // Records in list order, each adding its labels to its days, keep every day's list order.
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    candidateDays((*list)[i], span, candidates);
+    for (const int k : candidates) {
+      Summary& d = summaries[static_cast<std::size_t>(k)];
+      hitsOn((*list)[i], span.days[static_cast<std::size_t>(k)], [&](const Hit& h) {
+        if (!d.first) d.first = h;
+        if (d.shownCount < kSummaryRecords && (d.shownCount == 0 || d.shown[d.shownCount - 1] != i))
+          d.shown[d.shownCount++] = i;
+        ++d.count;
       });
     }
+  }
+  std::string out = "[";
+  for (int k = 0; k < dayCount; ++k) {
+    const Summary& d = summaries[static_cast<std::size_t>(k)];
     out += k == 0 ? "[" : ",[";
-    out += std::to_string(count);
+    out += std::to_string(d.count);
     out += ",[";
-    for (std::size_t j = 0; j < shownCount; ++j) {
+    for (std::size_t j = 0; j < d.shownCount; ++j) {
       if (j > 0) out.push_back(',');
-      out += std::to_string(shown[j]);
+      out += std::to_string(d.shown[j]);
     }
     out += "],";
-    putText(out, firstHit ? hitText(*firstHit) : std::string());
+    putText(out, d.first ? hitText(*d.first) : std::string());
     out.push_back(']');
   }
   out.push_back(']');

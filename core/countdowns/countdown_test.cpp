@@ -236,5 +236,55 @@ TEST(CountdownNextHit, WindowStopsAtTheLastDayAKeyNames) {
   EXPECT_EQ(card->days, -202);
 }
 
+// The grid's summary goes straight to the days each anniversary can label; asking every record
+// on every day, through milestoneLabels, is what it must agree with.
+TEST(CountdownSummary, AgreesWithAskingEveryRecordOnEveryDay) {
+  const char* ruleSets[] = {R"(["yearly"])",
+                            R"(["monthly"])",
+                            R"(["hundred_day"])",
+                            R"(["countup"])",
+                            R"(["monthly","hundred_day","yearly"])",
+                            R"(["yearly","monthly"])"};
+  Json list = Json::array();
+  int id = 0;
+  // Targets that stress the rules: month ends, 29 February, lunar 30ths and leap months, targets
+  // inside and around the spans, far in the past and in the future.
+  for (const char* target :
+       {"2020-02-29", "2024-01-31", "2023-08-30", "2017-07-23", "2022-07-28", "2025-03-01",
+        "2025-03-15", "2025-04-20", "1990-12-31", "2030-01-01", "2024-10-02", "2025-02-28"}) {
+    for (const char* rules : ruleSets) {
+      for (const char* calendarKind : {"solar", "lunar"}) {
+        list.push_back({{"id", "r" + std::to_string(id++)},
+                        {"target_date", target},
+                        {"rules", Json::parse(rules)},
+                        {"calendar", calendarKind}});
+      }
+    }
+  }
+  std::vector<Anniversary> records;
+  for (const auto& r : list) records.push_back(readAnniversary(r));
+  for (const char* first : {"2025-02-24", "2024-02-26", "2025-07-28", "2024-12-30", "2030-09-30"}) {
+    const std::int64_t start = calendar::daysFromCivil(dateOf(first));
+    const Json summary = parsed(monthSummaryJson(list.dump(), first, kMaxLabelDays));
+    ASSERT_EQ(summary.size(), static_cast<std::size_t>(kMaxLabelDays)) << first;
+    for (int k = 0; k < kMaxLabelDays; ++k) {
+      const CivilDate day = calendar::civilFromDays(start + k);
+      int count = 0;
+      Json positions = Json::array();
+      std::string firstLabel;
+      for (std::size_t i = 0; i < records.size(); ++i) {
+        for (const auto& label : milestoneLabels(records[i], day)) {
+          if (count == 0) firstLabel = label;
+          ++count;
+          if (positions.size() < kSummaryRecords && (positions.empty() || positions.back() != i))
+            positions.push_back(i);
+        }
+      }
+      EXPECT_EQ(summary[k], Json::array({count, positions, firstLabel}))
+          << calendar::toDateKey(start + k);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tessaly::countdowns

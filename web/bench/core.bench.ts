@@ -78,9 +78,12 @@ test('core: countdown labels of a month grid and the countdown page in Chromium'
     const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
     const grid: number[] = [];
     const changed: number[] = [];
+    // Paging months over an unchanged list, then a list changed before each call (one date
+    // edited), which is read again.
     for (let i = 0; i < 60; i++) {
       grid.push(time(() => core.countdownMonthSummary(list, '2025-02-24', 42)));
-      // A changed list (one date edited) is read again.
+    }
+    for (let i = 0; i < 60; i++) {
       const edited = list.map((a, k) => (k === i ? { ...a, target_date: '2024-01-01' } : a));
       changed.push(time(() => core.countdownMonthSummary(edited, '2025-02-24', 42)));
     }

@@ -95,21 +95,28 @@ function ruleFields(anniversaries: readonly AnniversaryRuleFields[]) {
 
 type LabelRecord = Pick<AnniversaryRuleFields, LabelField>;
 
-// The list's text for the label calls, kept per list: a store hands the same array to every grid
-// and cell until a record changes, and the core keeps its reading of the last text it saw.
-const labelTexts = new WeakMap<readonly LabelRecord[], string>();
+// The list's text for the label calls, kept per list as UTF-8 bytes: a store hands the same array
+// to every grid and cell until a record changes, the core keeps its reading of the last text it
+// saw, and bytes cross into the wasm memory in one copy where a string is re-encoded per call.
+const labelTexts = new WeakMap<readonly LabelRecord[], Uint8Array>();
 
-function labelListText(anniversaries: readonly LabelRecord[]): string {
+function labelListText(anniversaries: readonly LabelRecord[]): Uint8Array {
   let text = labelTexts.get(anniversaries);
   if (text === undefined) {
     // Only what the labels depend on.
-    text = JSON.stringify(
-      anniversaries.map((a) => ({
-        id: a.id,
-        target_date: a.target_date,
-        rules: a.rules,
-        calendar: a.calendar,
-      })),
+    // Copied into this realm's Uint8Array: a test environment's encoder may answer another's,
+    // which the wasm binding does not take for bytes.
+    text = Uint8Array.from(
+      new TextEncoder().encode(
+        JSON.stringify(
+          anniversaries.map((a) => ({
+            id: a.id,
+            target_date: a.target_date,
+            rules: a.rules,
+            calendar: a.calendar,
+          })),
+        ),
+      ),
     );
     labelTexts.set(anniversaries, text);
   }

@@ -4,8 +4,13 @@ import '@tessaly/core-wasm/tessaly-core.js';
 
 declare module '@tessaly/core-wasm/tessaly-core.js' {
   interface CoreModule {
-    countdownMonthSummary(anniversariesJson: string, firstDay: string, dayCount: number): string;
-    countdownDayLabels(anniversariesJson: string, day: string): string;
+    /** The list's JSON as text or as its UTF-8 bytes. */
+    countdownMonthSummary(
+      anniversariesJson: string | Uint8Array,
+      firstDay: string,
+      dayCount: number,
+    ): string;
+    countdownDayLabels(anniversariesJson: string | Uint8Array, day: string): string;
     countdownCards(anniversariesJson: string, today: string): string;
     milestoneLabels(anniversaryJson: string, day: string): string;
     countdownCategories(): string;
