@@ -53,20 +53,6 @@ EMSCRIPTEN_BINDINGS(tessaly_habits) {
       "habitDay", +[](const std::string& habitsJson, const std::string& date, val dateKeyOf) {
         return okJsonOr(modules::habitDayJson(habitsJson, date, localDayOf(dateKeyOf)), kRefused);
       });
-  // Without the page's zone (older callers) creation days are read as UTC dates.
-  function(
-      "habitBoard", +[](const std::string& habitsJson, const std::string& today) {
-        return okJsonOr(modules::habitBoardJson(habitsJson, today), kRefused);
-      });
-  function(
-      "habitDayCounts", +[](const std::string& habitsJson, const std::string& datesJson) {
-        return okJsonOr(modules::habitDayCountsJson(habitsJson, datesJson),
-                        "not a habit list and a list of date keys");
-      });
-  function(
-      "habitDay", +[](const std::string& habitsJson, const std::string& date) {
-        return okJsonOr(modules::habitDayJson(habitsJson, date), kRefused);
-      });
   // Every schedule and number has a target. A target that was not given goes in as NaN.
   function(
       "habitWeeklyTarget", +[](const std::string& schedule, double given, double fallback) {

@@ -19,6 +19,8 @@ export interface WeekViewProps {
   onOpenDay: (date: string) => void;
 }
 
+const TOP_SLOT = ['top'] as const;
+
 export function weekDays(start: string): string[] {
   return Array.from({ length: 7 }, (_, i) => addDays(start, i) ?? start);
 }
@@ -27,7 +29,7 @@ export function WeekView({ start, today, showHolidays, onOpenDay }: WeekViewProp
   const days = useMemo(() => weekDays(start), [start]);
   const cells = useMemo(() => gridCells(days) ?? [], [days]);
   const settings = useDisplaySettings((s) => s.settings);
-  const marks = useDayMarks(useFeatures(), days, settings).filter((m) => m.slot === 'top');
+  const marks = useDayMarks(useFeatures(), days, settings, TOP_SLOT);
   return (
     <div className="cal-week" aria-label="周视图">
       {days.map((date, i) => (

@@ -2,6 +2,7 @@
 // binding that can refuse its input answers {"ok": …} for input it reads and {"error": "…"} for
 // input it cannot, never a bare sentinel, and never throws.
 import { beforeAll, describe, expect, it } from 'vitest';
+import { toDateKey } from './dates';
 import { wasm } from './module';
 import { answerOrNull, answerOrThrow, CoreRefusal } from './result';
 import { initCoreForTests } from './testCases';
@@ -12,6 +13,9 @@ const local = (ms: number) => new Date(ms).toISOString().replace('T', ' ').slice
 const back = (civil: string) => Date.parse(civil.replace(' ', 'T') + 'Z');
 
 /** Each fallible binding with input it reads and input it cannot. */
+/** The page's zone, as the habit wrappers hand it to the core. */
+const zone = (ms: number) => toDateKey(new Date(ms));
+
 const bindings: [string, () => string, (() => string) | null][] = [
   ['dateKey', () => wasm().dateKey(2025, 1, 5), () => wasm().dateKey(2025, 2, 30)],
   ['splitDateKey', () => wasm().splitDateKey('2025-01-05'), () => wasm().splitDateKey('2025-1-5')],
@@ -120,13 +124,21 @@ const bindings: [string, () => string, (() => string) | null][] = [
   ['taskOrder', () => wasm().taskOrder('[[]]'), () => wasm().taskOrder('{}')],
   ['normalizeTags', () => wasm().normalizeTags('["a"]'), () => wasm().normalizeTags('7')],
   ['noteOrder', () => wasm().noteOrder('[]'), () => wasm().noteOrder('x')],
-  ['habitBoard', () => wasm().habitBoard('[]', '2025-01-05'), () => wasm().habitBoard('[]', 'x')],
+  [
+    'habitBoard',
+    () => wasm().habitBoard('[]', '2025-01-05', zone),
+    () => wasm().habitBoard('[]', 'x', zone),
+  ],
   [
     'habitDayCounts',
-    () => wasm().habitDayCounts('[]', '["2025-01-05"]'),
-    () => wasm().habitDayCounts('[]', '7'),
+    () => wasm().habitDayCounts('[]', '["2025-01-05"]', zone),
+    () => wasm().habitDayCounts('[]', '7', zone),
   ],
-  ['habitDay', () => wasm().habitDay('[]', '2025-01-05'), () => wasm().habitDay('x', '2025-01-05')],
+  [
+    'habitDay',
+    () => wasm().habitDay('[]', '2025-01-05', zone),
+    () => wasm().habitDay('x', '2025-01-05', zone),
+  ],
   ['postponeWindow', () => wasm().postponeWindow('2025-03-05'), () => wasm().postponeWindow('x')],
   [
     'rollRecurringTask',

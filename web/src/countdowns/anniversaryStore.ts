@@ -9,6 +9,7 @@ import { create } from 'zustand';
 import type { Anniversary, AnniversaryCategory } from '../store';
 import { syncContext } from '../sync/syncEngine';
 import {
+  inCreationOrder,
   kindStoreOf,
   newRecordFields,
   publicListOperations,
@@ -40,12 +41,6 @@ export interface AnniversaryState extends Omit<RecordListOperations<Anniversary>
 }
 
 export const anniversaryContext = recordContext('anniversary');
-
-function inCreationOrder(records: readonly Anniversary[]): Anniversary[] {
-  return [...records].sort(
-    (a, b) => a.created_at - b.created_at || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0),
-  );
-}
 
 export const useAnniversaryStore = create<AnniversaryState>()((set, get) => {
   const list = recordListOperations({

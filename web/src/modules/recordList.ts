@@ -32,6 +32,16 @@ export function recordContext<K extends SyncKind>(kind: K): RecordContext<Record
   };
 }
 
+/**
+ * Creation order, then id: a record keeps its row when it is edited or merged back from the queue,
+ * and every device lists the records alike. Returns a new list.
+ */
+export function inCreationOrder<R extends SyncedFields>(records: readonly R[]): R[] {
+  return [...records].sort(
+    (a, b) => a.created_at - b.created_at || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0),
+  );
+}
+
 /** A create's or update's choice of workspace: given (null included) to set it. */
 export interface WorkspaceInput {
   sub_account_id?: string | null;

@@ -2,6 +2,7 @@
 // dialogs and file service inside the desktop program, through a download and a file input in a
 // browser. The host only reads and writes paths its own dialogs answered, so a path never comes
 // from anywhere else.
+import { toBase64 } from './base64';
 import { hostChannel, type HostChannel } from './host';
 import type { FileFilter } from './hostCommands';
 
@@ -18,15 +19,6 @@ export interface SaveFileOptions {
 /** "saved", or "cancelled" when the user closed the dialog. Write failures reject. */
 export type SaveOutcome = 'saved' | 'cancelled';
 
-function base64Of(bytes: Uint8Array): string {
-  let text = '';
-  // In slices: String.fromCharCode with a whole picture's bytes as arguments overflows the stack.
-  for (let i = 0; i < bytes.length; i += 0x8000) {
-    text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  }
-  return btoa(text);
-}
-
 export async function saveFile(
   options: SaveFileOptions,
   channel: HostChannel | null = hostChannel(),
@@ -42,7 +34,7 @@ export async function saveFile(
     } else {
       await channel.invoke('fs_write_file', {
         path,
-        contents: base64Of(options.data),
+        contents: toBase64(options.data),
         encoding: 'base64',
       });
     }

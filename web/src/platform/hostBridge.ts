@@ -26,6 +26,7 @@
 // invoke posts {id, method, params} to the "tessaly" script message handler and settles with the
 // host's {id, ok, value | error} reply. WebKitGTK and WKWebView both offer the handler as
 // window.webkit.messageHandlers.tessaly with a postMessage that answers with a promise.
+import { fromBase64, toBase64 } from './base64';
 import type { HostChannel } from './host';
 import type {
   HostArgs,
@@ -144,19 +145,6 @@ export function installHostBridge(
       return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
     }
     return null;
-  };
-  const toBase64 = (bytes: Uint8Array): string => {
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) {
-      text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-    }
-    return btoa(text);
-  };
-  const fromBase64 = (text: string): Uint8Array => {
-    const raw = atob(text);
-    const bytes = new Uint8Array(raw.length);
-    for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
-    return bytes;
   };
   const abortError = () => new DOMException('request cancelled', 'AbortError');
 

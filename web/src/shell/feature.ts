@@ -212,13 +212,15 @@ export function useDayMarks(
   features: readonly Feature[],
   days: readonly string[],
   settings: DisplaySettings,
+  /** Only the marks of these slots are worked out (a week column shows only the top ones). */
+  slots?: readonly DayMarks['slot'][],
 ): CellMarks[] {
   const found: CellMarks[] = [];
   for (const feature of features) {
     const marks = feature.dayMarks;
-    if (!marks) continue;
-    // The list of features never changes while the program runs, so these hooks are called in
-    // the same order at every render.
+    if (!marks || (slots && !slots.includes(marks.slot))) continue;
+    // The list of features never changes while the program runs (nor a caller's slots), so these
+    // hooks are called in the same order at every render.
     const draw = marks.useMarks(days, settings);
     if (draw) found.push({ slot: marks.slot, draw });
   }

@@ -10,6 +10,7 @@ import { habitWeeklyTarget, isValidDateKey } from '../../core';
 import type { Habit } from '../../store';
 import { syncContext } from '../../sync/syncEngine';
 import {
+  inCreationOrder,
   kindStoreOf,
   newRecordFields,
   publicListOperations,
@@ -46,12 +47,6 @@ export interface HabitState extends Omit<RecordListOperations<Habit>, 'save' | '
 }
 
 export const habitContext = recordContext('habit');
-
-function inCreationOrder(habits: readonly Habit[]): Habit[] {
-  return [...habits].sort(
-    (a, b) => a.created_at - b.created_at || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0),
-  );
-}
 
 export const useHabitStore = create<HabitState>()((set, get) => {
   const list = recordListOperations({
