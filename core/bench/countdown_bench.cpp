@@ -36,12 +36,20 @@ std::string heavyAnniversaryList(bool forCards) {
   return list.dump();
 }
 
+// The same list as the grid receives it.
+std::string heavyLabelList() {
+  std::vector<countdowns::Anniversary> records;
+  for (const auto& r : nlohmann::ordered_json::parse(heavyAnniversaryList(false)))
+    records.push_back(countdowns::readAnniversary(r));
+  return countdowns::labelListText(records);
+}
+
 }  // namespace
 
 // What the month grid's six weeks of cells show of their labels, in one call, paging months over an
 // unchanged list (the list read once and kept).
 static void BM_CountdownMonthSummary500(benchmark::State& state) {
-  const std::string list = heavyAnniversaryList(false);
+  const std::string list = heavyLabelList();
   for (auto _ : state)
     benchmark::DoNotOptimize(countdowns::monthSummaryJson(list, "2025-02-24", 42));
 }
@@ -49,7 +57,7 @@ BENCHMARK(BM_CountdownMonthSummary500)->Unit(benchmark::kMillisecond);
 
 // The same right after the list changed: its text is read again.
 static void BM_CountdownMonthSummary500ChangedList(benchmark::State& state) {
-  const std::string lists[] = {heavyAnniversaryList(false), heavyAnniversaryList(false) + " "};
+  const std::string lists[] = {heavyLabelList(), heavyLabelList() + "\tS\t\n"};
   int turn = 0;
   for (auto _ : state)
     benchmark::DoNotOptimize(countdowns::monthSummaryJson(lists[turn++ % 2], "2025-02-24", 42));
@@ -62,3 +70,12 @@ static void BM_CountdownCards500(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(countdowns::countdownCardsJson(list, "2025-03-12"));
 }
 BENCHMARK(BM_CountdownCards500)->Unit(benchmark::kMillisecond);
+
+// The same right after the list changed: its JSON is read again.
+static void BM_CountdownCards500ChangedList(benchmark::State& state) {
+  const std::string lists[] = {heavyAnniversaryList(true), heavyAnniversaryList(true) + " "};
+  int turn = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(countdowns::countdownCardsJson(lists[turn++ % 2], "2025-03-12"));
+}
+BENCHMARK(BM_CountdownCards500ChangedList)->Unit(benchmark::kMillisecond);

@@ -252,28 +252,47 @@ std::int64_t nextHitDay(const Anniversary& a, std::int64_t today) {
   return best.value_or(a.targetDay);
 }
 
-// Paging the calendar asks for the labels of the same list month after month, and reading the
-// list's text is a third of a grid's cost: the last list read is kept (per thread) until a
-// different text arrives. A cache only: the answer never depends on it.
-std::shared_ptr<const std::vector<Anniversary>> readList(std::string_view json) {
-  thread_local std::string lastText;
-  thread_local std::shared_ptr<const std::vector<Anniversary>> lastList;
-  if (lastList && json == lastText) return lastList;
-  const auto list = Json::parse(json, nullptr, /*allow_exceptions=*/false);
-  if (!list.is_array()) return nullptr;
-  auto out = std::make_shared<std::vector<Anniversary>>();
-  out->reserve(list.size());
-  for (const auto& record : list) {
-    if (!record.is_object()) return nullptr;
-    out->push_back(readAnniversary(record));
+std::optional<CivilDate> realDay(std::string_view key) {
+  return calendar::splitDateKey(key);
+}
+
+// The target's day number and lunar date, once the stored fields are read.
+void settleTarget(Anniversary& a) {
+  a.target = realDay(a.targetDate);
+  if (a.target) {
+    a.targetDay = daysFromCivil(*a.target);
+    if (a.lunar) a.lunarTarget = calendar::lunarDate(*a.target);
   }
-  lastText.assign(json);
-  lastList = out;
+}
+
+// The records of a JSON list, or absent when it is not a list of objects.
+std::optional<std::vector<Anniversary>> readJsonList(std::string_view json) {
+  const auto list = Json::parse(json, nullptr, /*allow_exceptions=*/false);
+  if (!list.is_array()) return std::nullopt;
+  std::vector<Anniversary> out;
+  out.reserve(list.size());
+  for (const auto& record : list) {
+    if (!record.is_object()) return std::nullopt;
+    out.push_back(readAnniversary(record));
+  }
   return out;
 }
 
-std::optional<CivilDate> realDay(std::string_view key) {
-  return calendar::splitDateKey(key);
+// Paging the calendar asks for the labels of the same list month after month, and the page for
+// the cards of the same list at every render: the last list read in each form is kept (per
+// thread) until a different text arrives. A cache only: the answer never depends on it.
+using ListReader = std::optional<std::vector<Anniversary>> (*)(std::string_view);
+
+template <ListReader read>
+std::shared_ptr<const std::vector<Anniversary>> cachedList(std::string_view text) {
+  thread_local std::string lastText;
+  thread_local std::shared_ptr<const std::vector<Anniversary>> lastList;
+  if (lastList && text == lastText) return lastList;
+  auto list = read(text);
+  if (!list) return nullptr;
+  lastText.assign(text);
+  lastList = std::make_shared<const std::vector<Anniversary>>(std::move(*list));
+  return lastList;
 }
 
 }  // namespace
@@ -315,12 +334,59 @@ Anniversary readAnniversary(const Json& record) {
       if (a.kinds.back() == Rule::kCountup) a.countup = true;
     }
   }
-  a.target = realDay(a.targetDate);
-  if (a.target) {
-    a.targetDay = daysFromCivil(*a.target);
-    if (a.lunar) a.lunarTarget = calendar::lunarDate(*a.target);
-  }
+  settleTarget(a);
   return a;
+}
+
+std::optional<std::vector<Anniversary>> readLabelList(std::string_view text) {
+  std::vector<Anniversary> out;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    const std::size_t tab1 = line.find('\t');
+    if (tab1 == std::string_view::npos) return std::nullopt;
+    const std::size_t tab2 = line.find('\t', tab1 + 1);
+    if (tab2 == std::string_view::npos || tab2 != tab1 + 2) return std::nullopt;
+    const char kind = line[tab1 + 1];
+    if (kind != 'S' && kind != 'L') return std::nullopt;
+    std::string_view rules = line.substr(tab2 + 1);
+    if (rules.find('\t') != std::string_view::npos) return std::nullopt;
+    Anniversary a;
+    a.targetDate = line.substr(0, tab1);
+    a.lunar = kind == 'L';
+    while (!rules.empty()) {
+      const std::size_t comma = rules.find(',');
+      const std::string_view rule = rules.substr(0, comma);
+      if (rule.empty() || (comma != std::string_view::npos && comma + 1 == rules.size()))
+        return std::nullopt;
+      a.rules.emplace_back(rule);
+      a.kinds.push_back(ruleOf(rule));
+      if (a.kinds.back() == Rule::kCountup) a.countup = true;
+      rules.remove_prefix(comma == std::string_view::npos ? rules.size() : comma + 1);
+    }
+    settleTarget(a);
+    out.push_back(std::move(a));
+  }
+  return out;
+}
+
+std::string labelListText(const std::vector<Anniversary>& anniversaries) {
+  std::string out;
+  for (const Anniversary& a : anniversaries) {
+    if (a.targetDate.find_first_of("\t\n") == std::string::npos) out += a.targetDate;
+    out += a.lunar ? "\tL\t" : "\tS\t";
+    bool first = true;
+    for (const std::string& rule : a.rules) {
+      if (rule.empty() || rule.find_first_of(",\t\n") != std::string::npos) continue;
+      if (!first) out.push_back(',');
+      out += rule;
+      first = false;
+    }
+    out.push_back('\n');
+  }
+  return out;
 }
 
 std::vector<std::string> milestoneLabels(const Anniversary& anniversary, const CivilDate& day) {
@@ -477,13 +543,13 @@ void candidateDays(const Anniversary& a, const Span& span, std::vector<int>& out
 
 }  // namespace
 
-std::optional<std::string> monthSummaryJson(std::string_view anniversariesJson,
-                                            std::string_view firstDay, int dayCount) {
+std::optional<std::string> monthSummaryJson(std::string_view labelList, std::string_view firstDay,
+                                            int dayCount) {
   const auto first = realDay(firstDay);
   if (!first || dayCount < 0 || dayCount > kMaxLabelDays) return std::nullopt;
   const std::int64_t start = daysFromCivil(*first);
   if (start + dayCount - 1 > kLastKeyDay) return std::nullopt;
-  const auto list = readList(anniversariesJson);
+  const auto list = cachedList<readLabelList>(labelList);
   if (!list) return std::nullopt;
   const bool withLunar = std::any_of(list->begin(), list->end(), needsLunarDays);
   const Span span(start, dayCount, withLunar);
@@ -526,20 +592,20 @@ std::optional<std::string> monthSummaryJson(std::string_view anniversariesJson,
   return out;
 }
 
-std::optional<std::string> dayLabelsJson(std::string_view anniversariesJson, std::string_view day) {
+std::optional<std::string> dayLabelsJson(std::string_view labelList, std::string_view day) {
   const auto date = realDay(day);
   if (!date) return std::nullopt;
-  const auto list = readList(anniversariesJson);
+  const auto list = cachedList<readLabelList>(labelList);
   if (!list) return std::nullopt;
   std::string out = "[";
   bool firstLabel = true;
   for (const auto& [index, label] : dayLabels(*list, *date)) {
-    out += firstLabel ? "{" : ",{";
+    out += firstLabel ? "[" : ",[";
     firstLabel = false;
-    putField(out, "id", (*list)[index].id);
+    out += std::to_string(index);
     out.push_back(',');
-    putField(out, "label", label);
-    out.push_back('}');
+    putText(out, label);
+    out.push_back(']');
   }
   out.push_back(']');
   return out;
@@ -549,7 +615,7 @@ std::optional<std::string> countdownCardsJson(std::string_view anniversariesJson
                                               std::string_view today) {
   const auto day = realDay(today);
   if (!day) return std::nullopt;
-  const auto list = readList(anniversariesJson);
+  const auto list = cachedList<readJsonList>(anniversariesJson);
   if (!list) return std::nullopt;
   std::string out = "[";
   for (std::size_t i = 0; i < list->size(); ++i) {

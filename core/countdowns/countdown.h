@@ -136,8 +136,25 @@ std::optional<std::string> lunarText(std::string_view dateKey);
 // Without a lunar text only the stored target_date.
 std::string dateLine(const Anniversary& anniversary);
 
-// The JSON forms for the interface. Each reads records as readAnniversary does; a list that is not
-// a list of objects, or a date key that names no real day, gives absent.
+// The label list: what the labels of a grid depend on and nothing else, one line per anniversary
+// in list order, so that a list of hundreds crosses into the core and is read in a fraction of
+// the time its JSON takes (the grid asks again after every change of the list):
+//   <target date key> TAB <"S" solar or "L" lunar> TAB <rules, comma-separated> LF
+//   "2024-01-31\tS\tmonthly,hundred_day,yearly\n2017-07-23\tL\tyearly\n"
+// Accepted exactly: the empty text (no anniversaries); lines that each end with LF, the last
+// included; three fields per line; the second field "S" or "L"; a first field without TAB or LF
+// (one that names no real day gives no labels, as in a stored record); rules that are empty or
+// non-empty names joined by single commas (an unknown name gives no labels). Anything else
+// refuses the whole text. A record read from it has no id, title or category: answers name
+// records by their list position.
+std::optional<std::vector<Anniversary>> readLabelList(std::string_view text);
+// The label list of records; the rules no line can carry (empty, or holding a comma, TAB or LF)
+// are left out, which labels nothing different since such rules label nothing.
+std::string labelListText(const std::vector<Anniversary>& anniversaries);
+
+// The JSON forms for the interface. The grid's two read a label list; the others read records as
+// readAnniversary does. A list that cannot be read, or a date key that names no real day, gives
+// absent.
 
 // What a calendar cell shows of its labels, for each of `dayCount` (0..kMaxLabelDays) days from
 // `firstDay`: [[count, [positions], "first label"], …]. The count is that of the day's pairs as
@@ -145,14 +162,13 @@ std::string dateLine(const Anniversary& anniversary);
 // anniversaries among them (list positions), the label is the first pair's; a day without labels
 // is [0, [], ""]. Most labels of a busy grid (a count-up labels every day) are counted and never
 // written; a cell asks for its whole list with dayLabelsJson when it is pointed at.
-//   [{"id":"a","target_date":"2025-03-01","rules":["countup"]}], "2025-03-01", 2
-//     -> [[1,[0],"第 1 天"],[1,[0],"第 2 天"]]
+//   "2025-03-01\tS\tcountup\n", "2025-03-01", 2  ->  [[1,[0],"第 1 天"],[1,[0],"第 2 天"]]
 inline constexpr std::size_t kSummaryRecords = 3;
-std::optional<std::string> monthSummaryJson(std::string_view anniversariesJson,
-                                            std::string_view firstDay, int dayCount);
+std::optional<std::string> monthSummaryJson(std::string_view labelList, std::string_view firstDay,
+                                            int dayCount);
 
-// The pairs of one day over the list, as dayLabels gives them: [{"id", "label"}, …].
-std::optional<std::string> dayLabelsJson(std::string_view anniversariesJson, std::string_view day);
+// The pairs of one day over a label list, as dayLabels gives them: [[position, "label"], …].
+std::optional<std::string> dayLabelsJson(std::string_view labelList, std::string_view day);
 
 // The card of each record in list order, null for a record without a real target:
 //   {"id", "title", "targetDate", "category": {"value", "label", "icon", "color"}, "hitDate",

@@ -31,6 +31,13 @@ Json parsed(const std::optional<std::string>& text) {
   return text ? Json::parse(*text) : Json();
 }
 
+// The label list of stored records, as the grid receives it.
+std::string labelListOf(const nlohmann::json& records) {
+  std::vector<Anniversary> list;
+  for (const auto& r : records) list.push_back(readAnniversary(record(r)));
+  return labelListText(list);
+}
+
 TEST(CountdownTable, MilestoneLabels) {
   for (const auto& c : cases()["labels"]) {
     const Anniversary a = readAnniversary(record(c["anniversary"]));
@@ -110,7 +117,7 @@ TEST(CountdownTable, RecordsWithoutARealTargetHaveNoLabelsAndNoCard) {
 // first three distinct anniversaries and the first label of those same pairs.
 TEST(CountdownTable, DayLabelsInListThenLabelOrderAndTheGridsSummaryOfThem) {
   const auto& m = cases()["month"];
-  const std::string list = m["anniversaries"].dump();
+  const std::string list = labelListOf(m["anniversaries"]);
   const std::int64_t first = calendar::daysFromCivil(dateOf(m["firstDay"].get<std::string>()));
   const Json want = record(m["want"]);
   const Json summary =
@@ -119,14 +126,16 @@ TEST(CountdownTable, DayLabelsInListThenLabelOrderAndTheGridsSummaryOfThem) {
   for (std::size_t k = 0; k < want.size(); ++k) {
     const std::string day = calendar::toDateKey(first + static_cast<std::int64_t>(k));
     const Json pairs = want[k];
-    EXPECT_EQ(parsed(dayLabelsJson(list, day)), pairs) << day;
     Json positions = Json::array();
+    Json placed = Json::array();
     for (const auto& pair : pairs) {
       std::size_t at = 0;
       while (m["anniversaries"][at]["id"] != pair["id"]) ++at;
+      placed.push_back(Json::array({at, pair["label"]}));
       if (positions.size() < kSummaryRecords && (positions.empty() || positions.back() != at))
         positions.push_back(at);
     }
+    EXPECT_EQ(parsed(dayLabelsJson(list, day)), placed) << day;
     const Json wantSummary =
         Json::array({pairs.size(), positions, pairs.empty() ? Json("") : pairs[0]["label"]});
     EXPECT_EQ(summary[k], wantSummary) << day;
@@ -137,24 +146,84 @@ TEST(CountdownTable, RefusesWhatItCannotRead) {
   const auto& r = cases()["refused"];
   for (const auto& list : r["lists"]) {
     const std::string text = list;
-    EXPECT_EQ(monthSummaryJson(text, "2025-03-01", 7), std::nullopt) << text;
-    EXPECT_EQ(dayLabelsJson(text, "2025-03-01"), std::nullopt) << text;
     EXPECT_EQ(countdownCardsJson(text, "2025-03-01"), std::nullopt) << text;
   }
   for (const auto& day : r["days"]) {
     const std::string key = day;
-    EXPECT_EQ(monthSummaryJson("[]", key, 7), std::nullopt) << key;
-    EXPECT_EQ(dayLabelsJson("[]", key), std::nullopt) << key;
+    EXPECT_EQ(monthSummaryJson("", key, 7), std::nullopt) << key;
+    EXPECT_EQ(dayLabelsJson("", key), std::nullopt) << key;
     EXPECT_EQ(countdownCardsJson("[]", key), std::nullopt) << key;
     EXPECT_EQ(milestoneLabelsJson("{}", key), std::nullopt) << key;
   }
   for (const auto& count : r["dayCounts"])
-    EXPECT_EQ(monthSummaryJson("[]", "2025-03-01", count.get<int>()), std::nullopt) << count;
+    EXPECT_EQ(monthSummaryJson("", "2025-03-01", count.get<int>()), std::nullopt) << count;
   for (const char* notARecord : {"[]", "null", "\"x\"", "{"})
     EXPECT_EQ(milestoneLabelsJson(notARecord, "2025-03-01"), std::nullopt) << notARecord;
   // The last day a key can name is still a day; the grid may not run past it.
-  EXPECT_EQ(parsed(monthSummaryJson("[]", "9999-12-31", 1)).size(), 1u);
-  EXPECT_EQ(monthSummaryJson("[]", "9999-12-31", 2), std::nullopt);
+  EXPECT_EQ(parsed(monthSummaryJson("", "9999-12-31", 1)).size(), 1u);
+  EXPECT_EQ(monthSummaryJson("", "9999-12-31", 2), std::nullopt);
+}
+
+// The label list's exact forms: what is read (and the labels of 2025-03-01 it gives, target
+// 2024-03-01 or 2025-03-01), and what refuses the whole text.
+TEST(LabelList, ReadsItsExactFormsAndRefusesTheRest) {
+  struct Case {
+    int n;
+    const char* text;
+    std::optional<std::vector<std::vector<std::string>>> labels;
+  };
+  using L = std::vector<std::vector<std::string>>;
+  const Case cases[] = {
+      {1, "", L{}},
+      {2, "2024-03-01\tS\tyearly\n", L{{"1 周年"}}},
+      {3, "2024-03-01\tS\tmonthly,hundred_day,yearly\n", L{{"12 个月纪念", "1 周年"}}},
+      {4, "2025-03-01\tL\t\n", L{{"就是今天！"}}},
+      {5, "2025-02-01\tS\tcountup\n2024-03-01\tS\tweekly,yearly\n", L{{"第 29 天"}, {"1 周年"}}},
+      {6, "\tS\tyearly\n2025-02-30\tS\tyearly\n", L{{}, {}}},
+      {7, "2024-03-01\tS\tyearly", std::nullopt},    // the last line without LF
+      {8, "2024-03-01\tX\tyearly\n", std::nullopt},  // neither S nor L
+      {9, "2024-03-01\tSL\tyearly\n", std::nullopt},
+      {10, "2024-03-01\tS\n", std::nullopt},  // two fields
+      {11, "2024-03-01\tS\tyearly\tx\n", std::nullopt},
+      {12, "2024-03-01\tS\tyearly,\n", std::nullopt},  // an empty rule name
+      {13, "2024-03-01\tS\t,yearly\n", std::nullopt},
+      {14, "2024-03-01\tS\tmonthly,,yearly\n", std::nullopt},
+      {15, "\n", std::nullopt},
+      {16, "[]", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto list = readLabelList(c.text);
+    ASSERT_EQ(list.has_value(), c.labels.has_value()) << "case " << c.n;
+    EXPECT_EQ(monthSummaryJson(c.text, "2025-03-01", 1).has_value(), c.labels.has_value())
+        << "case " << c.n;
+    if (!list) continue;
+    ASSERT_EQ(list->size(), c.labels->size()) << "case " << c.n;
+    for (std::size_t i = 0; i < list->size(); ++i)
+      EXPECT_EQ(milestoneLabels((*list)[i], dateOf("2025-03-01")), (*c.labels)[i])
+          << "case " << c.n << " record " << i;
+    // What it reads, written again, is the same text.
+    EXPECT_EQ(labelListText(*list), c.text) << "case " << c.n;
+  }
+}
+
+// Writing leaves out what a line cannot carry and reads back to the same labels.
+TEST(LabelList, StoredRecordsWithAwkwardFieldsWriteAListThatReadsBack) {
+  const auto stored = nlohmann::json::parse(R"([
+    {"id": "a", "target_date": "2024-03-01\tS\tcountup", "rules": ["yearly"]},
+    {"id": "b", "target_date": "2024-03-01", "rules": ["yearly", "a,b", "", "x\ny", 7],
+     "calendar": "lunar"},
+    {"id": "c", "target_date": 20240301, "rules": "yearly"}
+  ])");
+  const std::string text = labelListOf(stored);
+  EXPECT_EQ(text, "\tS\tyearly\n2024-03-01\tL\tyearly\n\tS\t\n");
+  const auto list = readLabelList(text);
+  ASSERT_TRUE(list.has_value());
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const Anniversary original = readAnniversary(record(stored[i]));
+    for (const char* day : {"2025-03-01", "2025-03-19", "2025-06-09"})
+      EXPECT_EQ(milestoneLabels((*list)[i], dateOf(day)), milestoneLabels(original, dateOf(day)))
+          << i << " on " << day;
+  }
 }
 
 TEST(CountdownCards, CarryTheRowTextsOfTheirRecord) {
@@ -181,7 +250,6 @@ TEST(CountdownCards, TextsWithQuotesAndControlCharactersCrossIntact) {
   const auto cards = parsed(countdownCardsJson(list.dump(), "2025-03-01"));
   EXPECT_EQ(cards[0]["title"], title);
   EXPECT_EQ(cards[0]["id"], "i\"d");
-  EXPECT_EQ(parsed(dayLabelsJson(list.dump(), "2025-03-01"))[0]["id"], "i\"d");
 }
 
 // nextHitDate works the hits out from the calendar; a walk over every day of the window, asking
@@ -265,7 +333,7 @@ TEST(CountdownSummary, AgreesWithAskingEveryRecordOnEveryDay) {
   for (const auto& r : list) records.push_back(readAnniversary(r));
   for (const char* first : {"2025-02-24", "2024-02-26", "2025-07-28", "2024-12-30", "2030-09-30"}) {
     const std::int64_t start = calendar::daysFromCivil(dateOf(first));
-    const Json summary = parsed(monthSummaryJson(list.dump(), first, kMaxLabelDays));
+    const Json summary = parsed(monthSummaryJson(labelListText(records), first, kMaxLabelDays));
     ASSERT_EQ(summary.size(), static_cast<std::size_t>(kMaxLabelDays)) << first;
     for (int k = 0; k < kMaxLabelDays; ++k) {
       const CivilDate day = calendar::civilFromDays(start + k);

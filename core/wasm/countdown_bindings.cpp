@@ -1,8 +1,10 @@
 // The WebAssembly boundary for countdown days and the birthday import: what a calendar grid's cells
 // show of their labels and the countdown page's cards, each in one call over the whole anniversary
-// list (the stored records as JSON text); one day's labels over the list (a cell's tooltip), one
-// record's labels for the day panel and the digest, and the birthdays of a contacts file; also the
-// category table and the rule names the editor shows. Answers follow core/wasm/result.h.
+// list; one day's labels over the list (a cell's tooltip), one record's labels for the day panel
+// and the digest, and the birthdays of a contacts file; also the category table and the rule
+// names the editor shows. The grid's two calls read the label list
+// (countdowns::readLabelList), the others the stored records as JSON. Answers follow
+// core/wasm/result.h.
 
 #include <emscripten/bind.h>
 
@@ -23,14 +25,13 @@ using tessaly::wasm::okJson;
 using tessaly::wasm::okJsonOr;
 namespace countdowns = tessaly::countdowns;
 
-std::string monthSummary(const std::string& anniversariesJson, const std::string& firstDay,
+std::string monthSummary(const std::string& labelList, const std::string& firstDay,
                          double dayCount) {
   if (!std::isfinite(dayCount) || std::trunc(dayCount) != dayCount || dayCount < 0 ||
       dayCount > countdowns::kMaxLabelDays)
     return error("day count out of range");
-  return okJsonOr(
-      countdowns::monthSummaryJson(anniversariesJson, firstDay, static_cast<int>(dayCount)),
-      "not an anniversary list and a date key");
+  return okJsonOr(countdowns::monthSummaryJson(labelList, firstDay, static_cast<int>(dayCount)),
+                  "not a label list and a date key");
 }
 
 std::string categories() {
@@ -53,9 +54,9 @@ EMSCRIPTEN_BINDINGS(tessaly_countdowns) {
   using emscripten::function;
   function("countdownMonthSummary", &monthSummary);
   function(
-      "countdownDayLabels", +[](const std::string& anniversariesJson, const std::string& day) {
-        return okJsonOr(countdowns::dayLabelsJson(anniversariesJson, day),
-                        "not an anniversary list and a date key");
+      "countdownDayLabels", +[](const std::string& labelList, const std::string& day) {
+        return okJsonOr(countdowns::dayLabelsJson(labelList, day),
+                        "not a label list and a date key");
       });
   function(
       "countdownCards", +[](const std::string& anniversariesJson, const std::string& today) {

@@ -88,7 +88,11 @@ test('core: countdown labels of a month grid and the countdown page in Chromium'
       changed.push(time(() => core.countdownMonthSummary(edited, '2025-02-24', 42)));
     }
     const cards: number[] = [];
-    for (let i = 0; i < 20; i++) cards.push(time(() => core.countdownCards(list, '2025-03-12')));
+    // A changed list each time, as when the page shows after an edit.
+    for (let i = 0; i < 20; i++) {
+      const edited = list.map((a, k) => (k === i ? { ...a, title: `改 ${i}` } : a));
+      cards.push(time(() => core.countdownCards(edited, '2025-03-12')));
+    }
     return { gridMs: median(grid), changedMs: median(changed), cardsMs: median(cards) };
   });
   console.log(

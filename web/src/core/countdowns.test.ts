@@ -8,6 +8,7 @@ import {
   countdownCategories,
   countdownDayLabels,
   countdownMonthSummary,
+  labelListOf,
   countdownRuleName,
   milestoneLabels,
   readBirthdays,
@@ -184,10 +185,28 @@ describe('countdown rules', () => {
     });
   });
 
+  it('hands the grid records whose fields no line could carry and labels them as stored', () => {
+    const list = [
+      record({ target_date: '2024-03-01\tS\tcountup', rules: ['yearly'] }, 'tab'),
+      record({ target_date: '2024-03-01', rules: ['a,b', 'yearly', '', 'x\ny'] }, 'rules'),
+      record({ target_date: '2024-02-01', rules: ['countup'], calendar: 'lunar' }, 'lunar'),
+    ];
+    expect(labelListOf(list)).toBe('\tS\tyearly\n2024-03-01\tS\tyearly\n2024-02-01\tL\tcountup\n');
+    const summary = countdownMonthSummary(list, '2025-03-01', 1);
+    const labels = list.flatMap((r) =>
+      milestoneLabels(r, '2025-03-01').map((label) => ({ id: r.id, label })),
+    );
+    expect(countdownDayLabels(list, '2025-03-01')).toEqual(labels);
+    expect(summary).toEqual([{ count: 2, positions: [1, 2], label: '1 周年' }]);
+  });
+
   it('refuses what it cannot read', () => {
     const { lists, days, dayCounts } = table.refused;
     for (const list of lists) {
       expect(JSON.parse(wasm().countdownCards(list, '2025-03-01'))).toHaveProperty('error');
+    }
+    // The grid's label list: JSON, a line without its LF, a calendar that is neither S nor L.
+    for (const list of ['[]', '2025-03-01\tS\tyearly', '2025-03-01\tX\tyearly\n']) {
       expect(JSON.parse(wasm().countdownMonthSummary(list, '2025-03-01', 7))).toHaveProperty(
         'error',
       );

@@ -95,32 +95,41 @@ function ruleFields(anniversaries: readonly AnniversaryRuleFields[]) {
 
 type LabelRecord = Pick<AnniversaryRuleFields, LabelField>;
 
-// The list's text for the label calls, kept per list as UTF-8 bytes: a store hands the same array
-// to every grid and cell until a record changes, the core keeps its reading of the last text it
-// saw, and bytes cross into the wasm memory in one copy where a string is re-encoded per call.
-const labelTexts = new WeakMap<readonly LabelRecord[], Uint8Array>();
+/** A text a label list's line can carry: no TAB or LF, and for a rule no comma either. */
+function lineSafe(value: unknown, separators: RegExp): string {
+  return typeof value === 'string' && !separators.test(value) ? value : '';
+}
 
-function labelListText(anniversaries: readonly LabelRecord[]): Uint8Array {
-  let text = labelTexts.get(anniversaries);
-  if (text === undefined) {
-    // Only what the labels depend on.
-    // Copied into this realm's Uint8Array: a test environment's encoder may answer another's,
-    // which the wasm binding does not take for bytes.
-    text = Uint8Array.from(
-      new TextEncoder().encode(
-        JSON.stringify(
-          anniversaries.map((a) => ({
-            id: a.id,
-            target_date: a.target_date,
-            rules: a.rules,
-            calendar: a.calendar,
-          })),
-        ),
-      ),
-    );
-    labelTexts.set(anniversaries, text);
+/**
+ * The label list of records (core/countdowns/countdown.h): per record its target date, "S" or
+ * "L", and its rule names. A field a line cannot carry is left out, which changes no label: such
+ * a date names no day and such a rule labels nothing.
+ */
+export function labelListOf(anniversaries: readonly LabelRecord[]): string {
+  let text = '';
+  for (const a of anniversaries) {
+    const rules = Array.isArray(a.rules)
+      ? a.rules.map((r) => lineSafe(r, /[,\t\n]/)).filter((r) => r !== '')
+      : [];
+    text += `${lineSafe(a.target_date, /[\t\n]/)}\t${a.calendar === 'lunar' ? 'L' : 'S'}\t${rules.join(',')}\n`;
   }
   return text;
+}
+
+// The label list kept per list as UTF-8 bytes: a store hands the same array to every grid and
+// cell until a record changes, the core keeps its reading of the last text it saw, and bytes
+// cross into the wasm memory in one copy where a string is re-encoded per call.
+const labelTexts = new WeakMap<readonly LabelRecord[], Uint8Array>();
+
+function labelListBytes(anniversaries: readonly LabelRecord[]): Uint8Array {
+  let bytes = labelTexts.get(anniversaries);
+  if (bytes === undefined) {
+    // Copied into this realm's Uint8Array: a test environment's encoder may answer another's,
+    // which the wasm binding does not take for bytes.
+    bytes = Uint8Array.from(new TextEncoder().encode(labelListOf(anniversaries)));
+    labelTexts.set(anniversaries, bytes);
+  }
+  return bytes;
 }
 
 /** What a calendar cell shows of its day's labels. */
@@ -144,7 +153,7 @@ export function countdownMonthSummary(
   dayCount: number,
 ): CountdownDaySummary[] | null {
   const days = answerOrNull<[number, number[], string][]>(
-    wasm().countdownMonthSummary(labelListText(anniversaries), firstDay, dayCount),
+    wasm().countdownMonthSummary(labelListBytes(anniversaries), firstDay, dayCount),
   );
   return days && days.map(([count, positions, label]) => ({ count, positions, label }));
 }
@@ -157,9 +166,10 @@ export function countdownDayLabels(
   anniversaries: readonly LabelRecord[],
   day: string,
 ): CountdownDayLabel[] | null {
-  return answerOrNull<CountdownDayLabel[]>(
-    wasm().countdownDayLabels(labelListText(anniversaries), day),
+  const pairs = answerOrNull<[number, string][]>(
+    wasm().countdownDayLabels(labelListBytes(anniversaries), day),
   );
+  return pairs && pairs.map(([at, label]) => ({ id: anniversaries[at]?.id ?? '', label }));
 }
 
 /**

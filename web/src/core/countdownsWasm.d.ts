@@ -4,13 +4,13 @@ import '@tessaly/core-wasm/tessaly-core.js';
 
 declare module '@tessaly/core-wasm/tessaly-core.js' {
   interface CoreModule {
-    /** The list's JSON as text or as its UTF-8 bytes. */
+    /** The label list (core/countdowns/countdown.h) as text or as its UTF-8 bytes. */
     countdownMonthSummary(
-      anniversariesJson: string | Uint8Array,
+      labelList: string | Uint8Array,
       firstDay: string,
       dayCount: number,
     ): string;
-    countdownDayLabels(anniversariesJson: string | Uint8Array, day: string): string;
+    countdownDayLabels(labelList: string | Uint8Array, day: string): string;
     countdownCards(anniversariesJson: string, today: string): string;
     milestoneLabels(anniversaryJson: string, day: string): string;
     countdownCategories(): string;

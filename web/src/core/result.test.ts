@@ -101,13 +101,13 @@ const bindings: [string, () => string, (() => string) | null][] = [
   ],
   [
     'countdownMonthSummary',
-    () => wasm().countdownMonthSummary('[]', '2025-03-01', 7),
-    () => wasm().countdownMonthSummary('[]', '2025-03-01', 43),
+    () => wasm().countdownMonthSummary('', '2025-03-01', 7),
+    () => wasm().countdownMonthSummary('', '2025-03-01', 43),
   ],
   [
     'countdownDayLabels',
+    () => wasm().countdownDayLabels('', '2025-03-01'),
     () => wasm().countdownDayLabels('[]', '2025-03-01'),
-    () => wasm().countdownDayLabels('[]', '2025-02-30'),
   ],
   [
     'milestoneLabels',
