@@ -14,3 +14,4 @@ export * from './timetable';
 export * from './reminders';
 export * from './habits';
 export * from './countdowns';
+export * from './focus';
