@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "accounts/credentials.h"
+#include "modules/workspaces.h"
 #include "shell/log.h"
 #include "sync/access.h"
 #include "sync/record_store.h"
@@ -197,6 +198,85 @@ nlohmann::ordered_json benchTask(int n, std::int64_t updatedAt) {
       {"deleted_at", nullptr}};
 }
 
+// The pull of a member of five shared workspaces holding options.syncRecords records in all,
+// beside the pull of as many records of one's own (`ownMs` over HTTP, `ownStoreMs` in the record
+// store): the member's pull reads six scopes instead of one.
+void runSharedPull(RunningService& service, HttpClient& client, const std::string& name,
+                   const Options& options, double ownMs, double ownStoreMs) {
+  constexpr int kWorkspaces = 5, kBatch = 500;
+  const std::string owner = signUp(service, client, "owner@example.com");
+  const std::string member = signUp(service, client, "member@example.com");
+  if (owner.empty() || member.empty()) {
+    std::cout << name << ": could not create the sharing accounts\n";
+    return;
+  }
+  const int perWorkspace = options.syncRecords / kWorkspaces;
+  int failures = 0;
+  for (int w = 0; w < kWorkspaces; ++w) {
+    const HttpReply made =
+        client.api("POST", "/sub-accounts",
+                   {{"name", "空间 " + std::to_string(w)}, {"color", "#0d9488"}}, owner);
+    if (made.status != 200) {
+      std::cout << name << ": could not create a workspace\n";
+      return;
+    }
+    const std::string ws = made.json()["data"]["sub_account"]["id"];
+    if (client
+            .api("POST", "/shares", {{"workspace_id", ws}, {"email", "member@example.com"}}, owner)
+            .status != 200)
+      ++failures;
+    for (int done = 0; done < perWorkspace; done += kBatch) {
+      nlohmann::ordered_json tasks = nlohmann::ordered_json::array();
+      for (int i = done; i < std::min(perWorkspace, done + kBatch); ++i) {
+        auto task = benchTask(50'000'000 + w * perWorkspace + i, 1'700'000'000'000);
+        task["sub_account_id"] = ws;
+        tasks.push_back(std::move(task));
+      }
+      if (client.api("POST", "/sync/push", {{"tasks", std::move(tasks)}}, owner).status != 200)
+        ++failures;
+    }
+  }
+  const auto joined = client.api("GET", "/shares", nullptr, member).json()["data"]["joined"];
+  for (const auto& share : joined)
+    if (client.api("POST", "/shares/" + share["id"].get<std::string>() + "/accept", nullptr, member)
+            .status != 200)
+      ++failures;
+
+  constexpr int kPulls = 7;
+  std::vector<double> pullMs;
+  std::size_t pulled = 0;
+  for (int i = 0; i < kPulls; ++i) {
+    const auto t0 = Clock_::now();
+    const HttpReply r = client.api("POST", "/sync/pull", {{"since", 0}}, member);
+    pullMs.push_back(since(t0) * 1000);
+    if (i == 0 && r.status == 200) pulled = r.json()["data"]["tasks"].size();
+    if (r.status != 200) ++failures;
+  }
+  const std::string memberId =
+      service.database()
+          .run("SELECT id FROM users WHERE email_key = $1", {std::string("member@example.com")})
+          .first()
+          .text(0);
+  const SystemClock clock;
+  SodiumRandom random;
+  const WorkspaceScopes workspaces;
+  RecordStore records(SyncContext{service.database(), clock, random, workspaces});
+  std::vector<double> storeMs;
+  for (int i = 0; i < kPulls; ++i) {
+    const auto t0 = Clock_::now();
+    const std::string data = records.pull(memberId, 0);
+    storeMs.push_back(since(t0) * 1000);
+  }
+  const double sharedMs = percentile(pullMs, 0.5), sharedStoreMs = percentile(storeMs, 0.5);
+  std::printf(
+      "%-10s shared pull: %zu records of %d workspaces in %.1f ms (median of 7), %.1f ms in the "
+      "record store%s\n",
+      name.c_str(), pulled, kWorkspaces, sharedMs, sharedStoreMs, failures ? ", FAILURES" : "");
+  std::printf(
+      "%-10s shared pull / own pull: %.2f over HTTP, %.2f in the record store (target <= 1.5)\n",
+      name.c_str(), sharedMs / ownMs, sharedStoreMs / ownStoreMs);
+}
+
 // Pushes of 500 new records, then pulls of everything (10,000 records), over loopback; beside
 // them the database's own rate for inserting the same rows in transactions of 500.
 void runSync(TestBackend backend, const Options& options) {
@@ -263,12 +343,13 @@ void runSync(TestBackend backend, const Options& options) {
   std::printf("%-10s sync pull: %zu records (%.1f MB) in %.1f ms (median of 7, best %.1f ms)\n",
               name.c_str(), pulled, pulledBytes / 1e6, percentile(pullMs, 0.5),
               *std::min_element(pullMs.begin(), pullMs.end()));
+  double ownStoreMs = 0;
   {
     const std::string userId = service.database().run("SELECT id FROM users").first().text(0);
     // A store of its own over the service's database: the same reads the endpoint makes.
     const SystemClock clock;
     SodiumRandom random;
-    const NoWorkspaces workspaces;
+    const WorkspaceScopes workspaces;
     RecordStore records(SyncContext{service.database(), clock, random, workspaces});
     std::vector<double> storeMs;
     for (int i = 0; i < kPulls; ++i) {
@@ -276,12 +357,14 @@ void runSync(TestBackend backend, const Options& options) {
       const std::string data = records.pull(userId, 0);
       storeMs.push_back(since(t0) * 1000);
     }
+    ownStoreMs = percentile(storeMs, 0.5);
     std::printf("%-10s sync pull: %.1f ms of it in the record store (median)\n", name.c_str(),
-                percentile(storeMs, 0.5));
+                ownStoreMs);
   }
   std::printf("%-10s sync pull: %.1f ms of this process's CPU per pull (server and client)%s\n",
               name.c_str(), pullCpu * 1000,
               backend == TestBackend::Postgres ? ", PostgreSQL's not counted" : "");
+  runSharedPull(service, client, name, options, percentile(pullMs, 0.5), ownStoreMs);
 
   // The same rows straight into a table of the same shape, 500 per transaction.
   Database& db = service.database();

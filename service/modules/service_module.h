@@ -29,6 +29,7 @@
 #include "shell/clock.h"
 #include "shell/random.h"
 #include "store/database.h"
+#include "sync/access.h"
 
 namespace tessaly::service {
 
@@ -62,10 +63,16 @@ class ModuleContext {
   void publishAccounts(AccountService& accounts) { accounts_ = &accounts; }
   bool hasAccounts() const { return accounts_ != nullptr; }
 
+  // Which scopes of synchronised records an account may use: published by the workspaces module
+  // for the synchronisation module listed after it.
+  const WorkspaceAccess& workspaces() const;
+  void publishWorkspaces(const WorkspaceAccess& access) { workspaces_ = &access; }
+
  private:
   const Settings& settings_;
   ModuleParts parts_;
   AccountService* accounts_ = nullptr;
+  const WorkspaceAccess* workspaces_ = nullptr;
 };
 
 // A built module: it owns its stores and answers its endpoints.

@@ -8,17 +8,15 @@ namespace tessaly::service {
 // Each defined in its own file under modules/.
 ModuleDefinition publicInfoModule();
 ModuleDefinition accountsModule();
+ModuleDefinition workspacesModule();
 ModuleDefinition syncModule();
 ModuleDefinition classConfigModule();
 
 std::span<const ModuleDefinition> serviceModules() {
   // Built in this order: a module may use what one before it published (the accounts module
-  // publishes who a token belongs to).
+  // publishes who a token belongs to, the workspaces module which scopes an account may use).
   static const ModuleDefinition modules[] = {
-      publicInfoModule(),
-      accountsModule(),
-      syncModule(),
-      classConfigModule(),
+      publicInfoModule(), accountsModule(), workspacesModule(), syncModule(), classConfigModule(),
   };
   return modules;
 }
@@ -86,6 +84,11 @@ Mailer& ModuleContext::mailer() const {
 AccountService& ModuleContext::accounts() const {
   if (!accounts_) throw std::logic_error("a module needs the accounts module listed before it");
   return *accounts_;
+}
+
+const WorkspaceAccess& ModuleContext::workspaces() const {
+  if (!workspaces_) throw std::logic_error("a module needs the workspaces module listed before it");
+  return *workspaces_;
 }
 
 }  // namespace tessaly::service

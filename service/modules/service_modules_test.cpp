@@ -34,6 +34,8 @@ TEST(ServiceModules, ShippedMigrationsKeepTheirNumbersAndTexts) {
       {2, "accounts", "15e3bef70c31c231c270145439fb07f343c1f1b7d8ed2d80a8703af7016533d9"},
       {3, "sync", "5441fd1edae789c0b5d4eab2cdfc8b70254516a2fe270fa40d0142cfad4fca26"},
       {4, "class_config", "6589a319a988b23eaaafbf064f89562f1fafcce5f99879ef3b12944a5970719b"},
+      {5, "workspaces", "f3b305d786246edfeb230db4cdb3a68e1d27591a9593fe8037a6bd82c3ebea63"},
+      {6, "sync", "c77bdb5a97cb89c1e1a0f4b374fa235beb87475b42fea6f1dea674db891eee14"},
   };
   const std::vector<Migration> all = serviceMigrations();
   ASSERT_GE(all.size(), std::size(shipped));

@@ -3,7 +3,7 @@
 //   POST /sync/pull      `since` → the seven arrays of records changed after it and `server_time`
 //   GET  /history        query `entity`, `entity_id` → `items`
 //   POST /history/{id}/restore → `entity`, `record`
-// Needs the accounts module before it.
+// Needs the accounts and workspaces modules before it.
 #include <algorithm>
 #include <boost/url/encoding_opts.hpp>
 #include <boost/url/parse_query.hpp>
@@ -56,6 +56,18 @@ const Migration kMigrations[] = {
      "  value BIGINT NOT NULL"
      ");"
      "INSERT INTO sync_clock (id, value) VALUES (1, 0);"},
+    // Departures (sync/change_log.h): for a record that moved to another scope, the tombstone
+    // the readers of its old scope receive, one per record and old scope.
+    {6,
+     "CREATE TABLE sync_departures ("
+     "  kind TEXT NOT NULL,"
+     "  id TEXT NOT NULL,"
+     "  scope TEXT NOT NULL,"
+     "  change_seq BIGINT NOT NULL,"
+     "  body TEXT NOT NULL,"
+     "  PRIMARY KEY (kind, id, scope)"
+     ");"
+     "CREATE INDEX sync_departures_scope_seq ON sync_departures (scope, change_seq);"},
 };
 
 // A query parameter's decoded value ("+" as a space, as forms send it); empty when absent.
@@ -87,8 +99,8 @@ class Sync final : public ServiceModule {
  public:
   explicit Sync(ModuleContext& c)
       : accounts_(c.accounts()),
-        records_(SyncContext{c.database(), c.clock(), c.random(), workspaces_}),
-        history_(SyncContext{c.database(), c.clock(), c.random(), workspaces_}) {}
+        records_(SyncContext{c.database(), c.clock(), c.random(), c.workspaces()}),
+        history_(SyncContext{c.database(), c.clock(), c.random(), c.workspaces()}) {}
 
   void addRoutes(Router& router) override {
     router.add("POST", "/sync/push", [this](const RouteContext& ctx) {
@@ -118,7 +130,6 @@ class Sync final : public ServiceModule {
 
  private:
   AccountService& accounts_;
-  NoWorkspaces workspaces_;
   RecordStore records_;
   HistoryStore history_;
 };

@@ -1,5 +1,7 @@
 #include "sync/change_log.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tessaly::service {
 
 ChangeLog::ChangeLog(Connection& c, Random& random, std::int64_t nowMs, std::string actorUserId)
@@ -39,6 +41,20 @@ void ChangeLog::write(std::string_view kind, const std::string& id, const std::s
         " created_at, seq) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
         {random_.uuid(), previous->scope, std::string(kind), id,
          std::string(deleted ? "delete" : "update"), previous->body, actor_, nowMs_, seq});
+  }
+  if (previous && previous->scope != scope) {
+    nlohmann::ordered_json tombstone =
+        nlohmann::ordered_json::parse(previous->body, nullptr, /*allow_exceptions=*/false);
+    // Stored bodies are records the push checked; anything else still departs, as a bare one.
+    if (!tombstone.is_object()) tombstone = {{"id", id}};
+    tombstone["deleted_at"] = updatedAt;
+    tombstone["updated_at"] = updatedAt;
+    c_.run(
+        "INSERT INTO sync_departures (kind, id, scope, change_seq, body)"
+        " VALUES ($1, $2, $3, $4, $5)"
+        " ON CONFLICT (kind, id, scope) DO UPDATE SET change_seq = excluded.change_seq,"
+        " body = excluded.body",
+        {std::string(kind), id, previous->scope, seq, tombstone.dump()});
   }
   c_.run(
       "INSERT INTO sync_records (kind, id, scope, updated_at, change_seq, body)"

@@ -10,6 +10,13 @@
 //
 // History: before a stored version is replaced, it is kept as a history item (action "delete"
 // when the new version is a tombstone, else "update").
+//
+// Departures: when a write moves a record to another scope (a countdown day taken out of a
+// workspace, a task moved into one), the readers of the old scope that cannot read the new one
+// must drop their copy. The write keeps a departure for the old scope, stamped with the same clock
+// value as the new version, whose body is the old version turned into a tombstone (`deleted_at`
+// and `updated_at` set to the new version's `updated_at`). A pull hands it to exactly those
+// readers (sync/record_store.cpp); one departure per record and old scope is kept, the latest.
 #pragma once
 
 #include <cstdint>
@@ -34,14 +41,18 @@ class ChangeLog {
 
   std::optional<StoredRecord> find(std::string_view kind, const std::string& id);
 
-  // Stores `body` as the record's version in `scope`, keeping `previous` (if any) in the history.
+  // Stores `body` as the record's version in `scope`, keeping `previous` (if any) in the history
+  // and, when `scope` is not the previous one, a departure from the previous scope.
   void write(std::string_view kind, const std::string& id, const std::string& scope,
              std::int64_t updatedAt, bool deleted, const std::string& body,
              const std::optional<StoredRecord>& previous);
 
- private:
+  // The clock value of this transaction, taken at the first call. Also for transactions that
+  // change who may read a scope (a member joining a workspace), so they are ordered with the
+  // record writes.
   std::int64_t stamp();
 
+ private:
   Connection& c_;
   Random& random_;
   const std::int64_t nowMs_;

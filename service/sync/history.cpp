@@ -30,7 +30,8 @@ Json HistoryStore::list(const std::string& userId, const std::string& entity,
   };
   std::vector<Item> items;
   x_.db.read([&](Connection& c) {
-    for (const std::string& scope : x_.access.scopesOf(c, userId)) {
+    for (const UsableScope& usable : x_.access.scopesOf(c, userId)) {
+      const std::string& scope = usable.scope;
       // One statement text per filter, each with its parameters bound.
       QueryResult r;
       const char* head =
@@ -72,19 +73,19 @@ Json HistoryStore::restore(const std::string& userId, const std::string& itemId)
     ChangeLog log(c, x_.random, now, userId);
     const QueryResult item =
         c.run("SELECT scope, kind, record_id, snapshot FROM sync_history WHERE id = $1", {itemId});
-    const auto scopes = x_.access.scopesOf(c, userId);
-    const std::set<std::string> usable(scopes.begin(), scopes.end());
+    const std::set<std::string> usable = scopeNames(x_.access.scopesOf(c, userId));
     if (item.empty() || !usable.contains(item.first().text(0))) throw historyNotFound();
     const std::string kind = item.first().text(1);
     const std::string id = item.first().text(2);
     Json record = Json::parse(item.first().text(3), nullptr, /*allow_exceptions=*/false);
-    if (!record.is_object() || !sync::kindFromName(kind))
+    const auto recordKind = sync::kindFromName(kind);
+    if (!record.is_object() || !recordKind)
       throw ServiceError(409, "history_unreadable", "该历史版本无法还原");
 
     const auto sub = record.find("sub_account_id");
     const std::string workspace =
         sub != record.end() && sub->is_string() ? sub->get<std::string>() : "";
-    const auto scope = x_.access.scopeForWrite(c, userId, workspace);
+    const auto scope = x_.access.scopeForWrite(c, userId, *recordKind, workspace);
     if (!scope) throw ServiceError(403, "workspace_forbidden", "无权写入该工作空间");
     const auto stored = log.find(kind, id);
     if (stored && !usable.contains(stored->scope))

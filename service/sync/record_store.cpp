@@ -3,8 +3,10 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "api/fields.h"
 #include "api/service_error.h"
@@ -133,9 +135,7 @@ std::string RecordStore::push(const std::string& userId, const Json& body) {
     answer = {};
     rejected = Json::array();
     ChangeLog log(c, x_.random, x_.clock.nowMs(), userId);
-    const auto scopes = x_.access.scopesOf(c, userId);
-    const std::set<std::string> usable(scopes.begin(), scopes.end());
-    const std::string own = personalScope(userId);
+    const std::set<std::string> usable = scopeNames(x_.access.scopesOf(c, userId));
 
     for (const RecordKind kind : allRecordKinds()) {
       const auto list = body.find(std::string(wireArrayName(kind)));
@@ -153,14 +153,17 @@ std::string RecordStore::push(const std::string& userId, const Json& body) {
           refuse(kInvalidRecord);
           continue;
         }
-        const auto scope = x_.access.scopeForWrite(c, userId, textField(record, "sub_account_id"));
+        const std::string workspace = textField(record, "sub_account_id");
+        const auto scope = writeScope(usable, userId, kind, workspace);
         if (!scope) {
           refuse(kWorkspaceForbidden);
           continue;
         }
-        // A personal record names the account it belongs to; it cannot be filed under another.
+        // A record of the main workspace names the account it belongs to; it cannot be filed
+        // under another. A workspace record keeps the `user_id` of whoever made it, so the owner
+        // and the other members edit it as it is.
         const std::string owner = textField(record, "user_id");
-        if (*scope == own && !owner.empty() && owner != userId) {
+        if (workspace.empty() && !owner.empty() && owner != userId) {
           refuse(kRecordForbidden);
           continue;
         }
@@ -196,16 +199,49 @@ std::string RecordStore::pull(const std::string& userId, std::int64_t since) {
     // committed by then, and anything later waits for the next pull.
     serverTime = currentChangeClock(c);
     if (since > serverTime || since < 0) since = 0;
-    for (const std::string& scope : x_.access.scopesOf(c, userId)) {
+    const std::vector<UsableScope> scopes = x_.access.scopesOf(c, userId);
+    const std::set<std::string> readable = scopeNames(scopes);
+    // Tombstones of records that left a readable scope for one this account cannot read, the
+    // latest per record: (kind, id) → (change_seq, kind index, body).
+    std::map<std::pair<std::string, std::string>,
+             std::tuple<std::int64_t, std::size_t, std::string>>
+        departed;
+    for (const UsableScope& scope : scopes) {
+      // A member whose cursor is before the stamp of their joining has not received what the
+      // workspace held before it: read it from the beginning. This never skips a change. The
+      // joining transaction took the change clock like any write, so once a pull reads a clock
+      // value at or after that stamp the membership is committed and this pull sees it; a pull
+      // that reads an earlier clock value yet already sees the membership returns that earlier
+      // value as the next cursor, so the next pull reads the scope from the beginning again. The
+      // first cursor at or after the stamp therefore always comes from a pull that read the whole
+      // scope up to it, and from then on the scope is read incrementally like any other.
+      const std::int64_t from = scope.joinedSeq > since ? 0 : since;
       const QueryResult r = c.run(
           "SELECT kind, body FROM sync_records"
           " WHERE scope = $1 AND change_seq > $2 AND change_seq <= $3 ORDER BY change_seq",
-          {scope, since, serverTime});
+          {scope.scope, from, serverTime});
       for (const Row& row : r.rows) {
         if (const auto kind = sync::kindFromName(row.text(0)))
           records.emplace_back(static_cast<std::size_t>(*kind), row.text(1));
       }
+      // A departure concerns this account only when the record's scope now is one it cannot
+      // read; otherwise it receives the record's current version, which is stamped no earlier
+      // than the departure and so comes with this pull or the next.
+      const QueryResult d = c.run(
+          "SELECT d.kind, d.id, d.change_seq, d.body, r.scope FROM sync_departures d"
+          " JOIN sync_records r ON r.kind = d.kind AND r.id = d.id"
+          " WHERE d.scope = $1 AND d.change_seq > $2 AND d.change_seq <= $3",
+          {scope.scope, from, serverTime});
+      for (const Row& row : d.rows) {
+        const auto kind = sync::kindFromName(row.text(0));
+        if (!kind || readable.contains(row.text(4))) continue;
+        auto& entry = departed[{row.text(0), row.text(1)}];
+        if (std::get<0>(entry) < row.integer(2))
+          entry = {row.integer(2), static_cast<std::size_t>(*kind), row.text(3)};
+      }
     }
+    for (auto& [key, entry] : departed)
+      records.emplace_back(std::get<1>(entry), std::move(std::get<2>(entry)));
   });
   // A large pull is megabytes: the answer is written once into one buffer with room for the
   // envelope, since every fresh buffer of that size pays its page faults again.
