@@ -1,12 +1,9 @@
 // The countdown share picture drawn by real Chromium: the PNG decodes to 2160 × 2700 pixels, the
 // accent bar and the background show their colours where the layout puts them, a landscape photo
 // is cut equally on both sides, and the category emoji comes out in colour.
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { expect, test, type Page } from '@playwright/test';
-import { build } from 'vite';
 import type { ShareCard, ShareTemplateId } from '../src/countdowns/shareImage';
+import { injectModule } from './support/bundle';
 
 type ShareModule = typeof import('../src/countdowns/shareImage');
 
@@ -16,38 +13,8 @@ declare global {
   }
 }
 
-let script: Promise<string> | undefined;
-
-/** The drawing module as one script that publishes it as `window.TessalyShare`. */
-async function bundleShareImage(): Promise<string> {
-  const result = await build({
-    configFile: false,
-    logLevel: 'warn',
-    publicDir: false,
-    root: fileURLToPath(new URL('..', import.meta.url)),
-    build: {
-      write: false,
-      emptyOutDir: false,
-      outDir: join(tmpdir(), 'tessaly-share-bundle'),
-      target: 'es2022',
-      lib: {
-        entry: fileURLToPath(new URL('../src/countdowns/shareImage.ts', import.meta.url)),
-        formats: ['iife'],
-        name: 'TessalyShare',
-      },
-    },
-  });
-  for (const out of Array.isArray(result) ? result : [result]) {
-    if (!('output' in out)) continue;
-    const chunk = out.output.find((file) => file.type === 'chunk');
-    if (chunk && chunk.type === 'chunk') return chunk.code;
-  }
-  throw new Error('bundling shareImage.ts produced no script');
-}
-
 async function injectShareImage(page: Page) {
-  script ??= bundleShareImage();
-  await page.addScriptTag({ content: await script });
+  await injectModule(page, 'src/countdowns/shareImage.ts', 'TessalyShare');
 }
 
 const CARD: ShareCard = {

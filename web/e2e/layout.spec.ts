@@ -22,6 +22,10 @@ async function storeTasks(page: Page, userId: string, tasks: Task[]): Promise<vo
     { records: tasks.map((t) => ({ ...t, user_id: userId })), userId },
   );
   await page.reload();
+  // The narrow layout opens on the day panel; its "月历" shows the month grid.
+  if ((page.viewportSize()?.width ?? 1280) <= 1023) {
+    await page.getByRole('button', { name: '月历' }).click();
+  }
   await expect(page.getByRole('grid', { name: '月视图' })).toBeVisible();
 }
 

@@ -2,21 +2,29 @@
 // line here; the shell, the navigation, the settings menu and the month grid read this list.
 import { calendarFeature } from './calendar/feature';
 import { countdownsFeature } from './countdowns/feature';
+import { focusFeature } from './focus/feature';
 import { historyFeature } from './history/feature';
 import { habitsFeature } from './modules/habits/feature';
 import { notesFeature } from './modules/notes/feature';
 import { remindersFeature } from './modules/reminders/feature';
 import { timetableFeature } from './modules/timetable/feature';
+import { searchFeature } from './search/feature';
 import type { Feature } from './shell/feature';
+import { taskFilterFeature } from './taskFilter/feature';
 import { tasksFeature } from './tasks/feature';
+import { workspacesFeature } from './workspaces/feature';
 
 export const FEATURES: readonly Feature[] = [
   calendarFeature,
   tasksFeature,
+  taskFilterFeature,
   countdownsFeature,
   historyFeature,
   notesFeature,
   timetableFeature,
   remindersFeature,
   habitsFeature,
+  focusFeature,
+  searchFeature,
+  workspacesFeature,
 ];

@@ -54,7 +54,11 @@ async function bundle(entry: string, name: string): Promise<string> {
   throw new Error(`bundling ${entry} produced no script`);
 }
 
-async function inject(page: Page, entry: string, name: string): Promise<void> {
+/**
+ * Makes the module `entry` (a path under web/, e.g. "src/focus/ambienceGraph.ts") available in the
+ * page as `window[name]`; call again after every navigation.
+ */
+export async function injectModule(page: Page, entry: string, name: string): Promise<void> {
   let code = bundles.get(name);
   if (!code) {
     code = bundle(entry, name);
@@ -65,10 +69,10 @@ async function inject(page: Page, entry: string, name: string): Promise<void> {
 
 /** Makes `window.TessalyStore` available in the page; call again after every navigation. */
 export function injectStore(page: Page): Promise<void> {
-  return inject(page, 'src/store/index.ts', 'TessalyStore');
+  return injectModule(page, 'src/store/index.ts', 'TessalyStore');
 }
 
 /** Makes `window.TessalyCore` (the typed core facade) available; await its initCore() first. */
 export function injectCore(page: Page): Promise<void> {
-  return inject(page, 'src/core/index.ts', 'TessalyCore');
+  return injectModule(page, 'src/core/index.ts', 'TessalyCore');
 }

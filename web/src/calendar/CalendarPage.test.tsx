@@ -49,7 +49,8 @@ describe('effectiveView', () => {
   it.each([
     ['week', true, false, 0, 'week'],
     ['year', true, false, 0, 'year'],
-    ['quadrant', true, false, 0, 'month'],
+    ['quadrant', true, false, 0, 'quadrant'],
+    ['quadrant', true, true, 0, 'month'],
     ['week', false, false, 0, 'month'],
     ['week', true, true, 0, 'month'],
     ['year', true, false, 2, 'month'],
@@ -112,12 +113,36 @@ describe('CalendarPage', () => {
     expect(screen.getByRole('grid', { name: '月视图' })).toBeTruthy();
   });
 
-  it('the narrow layout has no view switch and shows the month grid', () => {
+  it('the narrow layout has no view switch; the day panel leads to the month grid', () => {
     useUiPanels.setState({ calView: 'year' });
     width.resize(800);
     render(<CalendarPage pinned={false} />);
     expect(screen.queryByRole('group', { name: '视图' })).toBeNull();
+    expect(screen.queryByRole('grid', { name: '月视图' })).toBeNull();
+    const [, month, day] = today().split('-').map(Number);
+    expect(screen.getByRole('button', { name: `${month}月${day}日` })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: '月历' }));
     expect(screen.getByRole('grid', { name: '月视图' })).toBeTruthy();
+  });
+
+  it('narrow: "添加任务" opens the selected day; "今天" selects today again', () => {
+    width.resize(400);
+    render(<CalendarPage pinned={false} />);
+    const nextWeek = addDays(today(), 7)!;
+    fireEvent.click(screen.getByRole('button', { name: '下一周' }));
+    fireEvent.click(screen.getByRole('button', { name: '添加任务' }));
+    expect(screen.getByRole('dialog', { name: `${nextWeek} 的任务` })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: '今天' }));
+    fireEvent.click(screen.getByRole('button', { name: '添加任务' }));
+    expect(screen.getByRole('dialog', { name: `${today()} 的任务` })).toBeTruthy();
+  });
+
+  it('a pinned narrow window shows the month grid only', () => {
+    width.resize(400);
+    render(<CalendarPage pinned />);
+    expect(screen.getByRole('grid', { name: '月视图' })).toBeTruthy();
+    expect(screen.queryByRole('button', { name: '月历' })).toBeNull();
+    expect(screen.queryByRole('button', { name: '添加任务' })).toBeNull();
   });
 
   it('consumes a request to open a day', () => {

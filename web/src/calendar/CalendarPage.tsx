@@ -1,10 +1,12 @@
 // The calendar page, the home screen: the header with navigation and toggles, and the displayed
-// period as a month grid, a week view or a year view, with the almanac panel beside it.
+// period as a month grid, a week view, a year view or the quadrant view, with the almanac panel
+// beside it.
 //
 // The view the user chose applies only on the wide layout, while the window is not pinned to the
 // desktop and compact mode (a fixed number of weeks) is off; otherwise the month grid shows.
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { addDays, addMonths, addYears, splitDateKey, toDateKey, weekViewStart } from '../core';
+import { DayPanel } from '../dayPanel/DayPanel';
 import { useDayMarks, useFeatures } from '../shell/feature';
 import { ModuleEntries } from '../shell/ModuleEntries';
 import { useDisplaySettings } from '../shell/settings';
@@ -13,8 +15,11 @@ import { useUiPanels, type CalView } from '../shell/uiPanels';
 import type { Task } from '../store';
 import { RefusedRecordsNotice, SyncReasonBanner } from '../sync/SyncReasonBanner';
 import { useSyncStore } from '../sync/syncEngine';
+import { FilterBar } from '../taskFilter/FilterBar';
+import { QuadrantView } from '../taskFilter/QuadrantView';
 import { DayTaskDialog } from '../tasks/DayTaskDialog';
 import { useTaskStore } from '../tasks/taskStore';
+import { WorkspaceSwitcher } from '../workspaces/WorkspaceSwitcher';
 import { AlmanacPanel } from './AlmanacPanel';
 import { MonthGrid, monthGridDays, PlaceholderGrid } from './MonthGrid';
 import { MonthPicker } from './MonthPicker';
@@ -26,14 +31,15 @@ import './calendar.css';
 /** Month cells switch to their compact variant below this width. */
 const COMPACT_QUERY = '(max-width: 639px)';
 
-/** The views the switch offers. The quadrant view joins them with its own screen. */
+/** The views the switch offers. */
 const VIEW_CHOICES: readonly { view: CalView; label: string }[] = [
   { view: 'month', label: '月' },
   { view: 'week', label: '周' },
   { view: 'year', label: '年' },
+  { view: 'quadrant', label: '象限' },
 ];
 
-export type EffectiveView = 'month' | 'week' | 'year';
+export type EffectiveView = CalView;
 
 export function effectiveView(
   calView: CalView,
@@ -42,10 +48,11 @@ export function effectiveView(
   weeks: number,
 ): EffectiveView {
   if (!wide || pinned || weeks > 0) return 'month';
-  return calView === 'week' || calView === 'year' ? calView : 'month';
+  return calView;
 }
 
-const STEP_TIPS: Record<EffectiveView, [string, string]> = {
+/** The quadrant view has no period to step through. */
+const STEP_TIPS: Record<Exclude<EffectiveView, 'quadrant'>, [string, string]> = {
   month: ['上月', '下月'],
   week: ['上一周', '下一周'],
   year: ['上一年', '下一年'],
@@ -146,7 +153,9 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
   };
 
   const main =
-    view === 'week' ? (
+    view === 'quadrant' ? (
+      <QuadrantView today={today} onOpenDay={openDay} />
+    ) : view === 'week' ? (
       <WeekView
         start={weekStart}
         today={today}
@@ -179,7 +188,7 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
     );
 
   const compactMode = settings.weeks > 0;
-  const [prevTip, nextTip] = STEP_TIPS[view];
+  const stepTips = view === 'quadrant' ? null : STEP_TIPS[view];
 
   return (
     <div className={`cal-page${wide ? ' cal-page--wide' : ' cal-page--narrow'}`}>
@@ -197,24 +206,28 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
           ) : (
             <>
               <MonthPicker anchor={anchor} today={today} narrow={!wide} onPick={setAnchor} />
-              <button
-                type="button"
-                className="cal-icon-button"
-                title={prevTip}
-                aria-label={prevTip}
-                onClick={() => setAnchor(step(anchor, view, -1))}
-              >
-                ‹
-              </button>
-              <button
-                type="button"
-                className="cal-icon-button"
-                title={nextTip}
-                aria-label={nextTip}
-                onClick={() => setAnchor(step(anchor, view, 1))}
-              >
-                ›
-              </button>
+              {stepTips && (
+                <>
+                  <button
+                    type="button"
+                    className="cal-icon-button"
+                    title={stepTips[0]}
+                    aria-label={stepTips[0]}
+                    onClick={() => setAnchor(step(anchor, view, -1))}
+                  >
+                    ‹
+                  </button>
+                  <button
+                    type="button"
+                    className="cal-icon-button"
+                    title={stepTips[1]}
+                    aria-label={stepTips[1]}
+                    onClick={() => setAnchor(step(anchor, view, 1))}
+                  >
+                    ›
+                  </button>
+                </>
+              )}
               <button type="button" className="cal-button" onClick={goToday}>
                 今天
               </button>
@@ -256,20 +269,33 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
           >
             黄历
           </button>
-          {/* Search and the task filter stand here when they arrive. */}
-          {wide && <ModuleEntries className="cal-icon-button cal-module-entry" />}
-          {/* Then, as their modules arrive: the countdown list, statistics, the focus timer, the
-              assistant, the new-countdown button and the workspace switcher. */}
+          <ModuleEntries className="cal-icon-button cal-module-entry" narrow={!wide} />
+          <WorkspaceSwitcher />
         </div>
       </header>
       {/* The synchronisation notice and the filter bar stand under the header. */}
+      {wide && <FilterBar />}
       {moveError && (
         <p className="cal-error" role="alert">
           移动任务失败：{moveError}
         </p>
       )}
       <div className="cal-body">
-        <main className="cal-main">{main}</main>
+        <main className="cal-main">
+          {/* The narrow layout shows the day panel, with the month grid behind its "月历". */}
+          {!wide && !pinned ? (
+            <DayPanel
+              selectedDay={selectedDay}
+              today={today}
+              lunar={lunar}
+              onSelectDay={setSelectedDay}
+              onOpenDay={openDay}
+              monthView={main}
+            />
+          ) : (
+            main
+          )}
+        </main>
         {almanac && <AlmanacPanel today={today} narrow={!wide} onClose={() => setAlmanac(false)} />}
       </div>
       {!wide && !pinned && (

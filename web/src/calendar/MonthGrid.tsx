@@ -17,6 +17,8 @@ import {
 } from './dayMarks';
 import { cellTasks, isDraggable, TASK_DRAG_TYPE, taskTooltip } from './taskLines';
 import { visibleTasks } from './visibility';
+import { useWorkspaceFilter } from '../workspaces/visibility';
+import { FAINT_LINE_CLASS, isFaintLine, useFaintLines } from '../taskFilter/faintLines';
 
 export type GridSettings = Pick<
   DisplaySettings,
@@ -90,6 +92,7 @@ export function MonthGrid({
   );
   // The Chinese-calendar labels of the whole grid come from one call.
   const cells = useMemo(() => gridCells(days) ?? [], [days]);
+  const faint = useFaintLines(days);
   const { columns, rows } = gridShape(days.length, hidden.length);
   const shownMonth = weeks > 0 ? today.slice(0, 7) : anchorMonth;
   const headerStyle = {
@@ -132,6 +135,7 @@ export function MonthGrid({
           onOpenDay={onOpenDay}
           onDropTask={onDropTask}
           marks={marks}
+          faint={faint[date] ?? ''}
         />
       ))}
     </div>
@@ -149,6 +153,8 @@ type MonthCellProps = Pick<
   inMonth: boolean;
   isToday: boolean;
   marks: readonly CellMarks[];
+  /** The ids of the day's tasks drawn faint (from useFaintLines); '' for none. */
+  faint?: string;
 };
 
 export const MonthCell = memo(function MonthCell({
@@ -163,9 +169,11 @@ export const MonthCell = memo(function MonthCell({
   onOpenDay,
   onDropTask,
   marks,
+  faint = '',
 }: MonthCellProps) {
   const dayTasks = useTaskStore((s) => s.tasksByDate[date]);
-  const sorted = useMemo(() => sortTasks(visibleTasks(dayTasks)), [dayTasks]);
+  const visible = useWorkspaceFilter();
+  const sorted = useMemo(() => sortTasks(visibleTasks(dayTasks, visible)), [dayTasks, visible]);
   const { shown, more } = cellTasks(sorted);
   const [dropping, setDropping] = useState(false);
 
@@ -246,8 +254,12 @@ export const MonthCell = memo(function MonthCell({
             return (
               <li
                 key={task.id}
-                className={`cal-task${task.completed ? ' cal-task--done' : ''}`}
+                className={
+                  `cal-task${task.completed ? ' cal-task--done' : ''}` +
+                  (isFaintLine(faint, task.id) ? ` ${FAINT_LINE_CLASS}` : '')
+                }
                 data-task-id={task.id}
+                data-faint={isFaintLine(faint, task.id) || undefined}
                 title={taskTooltip(task)}
                 draggable={movable}
                 onDragStart={

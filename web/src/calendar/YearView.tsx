@@ -1,12 +1,14 @@
 // The year view: every month of the anchor's year as weeks of small squares shaded by the number
-// of tasks completed that day. It reads all tasks once when opened and does not follow later
-// changes until it is opened again.
+// of tasks completed that day in the current workspace. It reads all tasks once when opened and
+// does not follow later changes to them until it is opened again; a change of workspace counts
+// the tasks read again.
 import { useEffect, useMemo, useState } from 'react';
 import { gridDays, monthKey } from '../core';
 import type { Task } from '../store';
 import { taskContext } from '../tasks/taskStore';
 import { shadeLevel } from './taskLines';
 import { visibleTasks } from './visibility';
+import { useWorkspaceFilter } from '../workspaces/visibility';
 import { WEEKDAYS_MONDAY_FIRST } from './weekdays';
 
 export interface YearViewProps {
@@ -26,7 +28,12 @@ export function completedByDate(tasks: readonly Task[]): Map<string, number> {
 }
 
 export function YearView({ year, today, onPickMonth }: YearViewProps) {
-  const [counts, setCounts] = useState<Map<string, number> | null>(null);
+  const [tasks, setTasks] = useState<readonly Task[] | null>(null);
+  const visible = useWorkspaceFilter();
+  const counts = useMemo(
+    () => (tasks ? completedByDate(visibleTasks(tasks, visible)) : null),
+    [tasks, visible],
+  );
 
   useEffect(() => {
     let live = true;
@@ -34,9 +41,9 @@ export function YearView({ year, today, onPickMonth }: YearViewProps) {
       .repository()
       .allTasks()
       .then(
-        (tasks) => live && setCounts(completedByDate(visibleTasks(tasks))),
+        (read) => live && setTasks(read),
         // A failed read shows empty months.
-        () => live && setCounts(new Map()),
+        () => live && setTasks([]),
       );
     return () => {
       live = false;

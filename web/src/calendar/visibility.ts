@@ -1,10 +1,16 @@
-// Which records the calendar shows in the current workspace. The workspaces arrive with their own
-// store; until then "all" is current and no workspace list has loaded, and under that rule every
-// record is visible. The views call this one function so the workspace rule joins in one place.
+// Which tasks the calendar shows: those of the current workspace. The views call this one function
+// with the filter of their render (`useWorkspaceFilter`), so they re-render when the workspace
+// changes; work outside a render takes the workspace as it stands.
 import type { Task } from '../store';
+import { currentWorkspaceFilter, type WorkspaceFilter } from '../workspaces/visibility';
 
-export function visibleTasks(tasks: readonly Task[] | undefined): readonly Task[] {
-  return tasks ?? NO_TASKS;
+export function visibleTasks(
+  tasks: readonly Task[] | undefined,
+  visible: WorkspaceFilter = currentWorkspaceFilter(),
+): readonly Task[] {
+  if (!tasks || tasks.length === 0) return NO_TASKS;
+  const kept = tasks.filter(visible);
+  return kept.length === tasks.length ? tasks : kept;
 }
 
 export const NO_TASKS: readonly Task[] = Object.freeze([]);

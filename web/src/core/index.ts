@@ -15,3 +15,4 @@ export * from './reminders';
 export * from './habits';
 export * from './countdowns';
 export * from './focus';
+export * from './taskFilter';

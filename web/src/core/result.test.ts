@@ -110,6 +110,13 @@ const bindings: [string, () => string, (() => string) | null][] = [
     () => wasm().countdownDayLabels('[]', '2025-03-01'),
   ],
   [
+    'matchesFilter',
+    () => wasm().matchesFilter('[]', '{}'),
+    () => wasm().matchesFilter('[]', '{"completion":"x"}'),
+  ],
+  ['tagCounts', () => wasm().tagCounts('[]'), () => wasm().tagCounts('{')],
+  ['quadrants', () => wasm().quadrants('[]', '2026-03-10'), () => wasm().quadrants('[]', 'x')],
+  [
     'milestoneLabels',
     () => wasm().milestoneLabels('{}', '2025-03-01'),
     () => wasm().milestoneLabels('[]', '2025-03-01'),

@@ -2,15 +2,13 @@
 // countdown day, and, for one that exists, its photo. The record is written through the
 // countdown-day store; the photo goes straight to this device's database, at once, since it is
 // no part of the synchronised record.
-//
-// There is no workspace choice: the store puts a new countdown day in the current workspace and
-// an edited one stays where it is.
 import { useEffect, useRef, useState, type ChangeEvent } from 'react';
 import { toDateKey } from '../core';
 import type { Anniversary, AnniversaryCategory } from '../store';
 import { Icon, Panel } from '../shell/ui';
 import { useUiPanels } from '../shell/uiPanels';
 import { serviceErrorText } from '../sync/serviceClient';
+import { useWorkspaceChoice, WorkspaceSelect } from '../workspaces/WorkspaceSelect';
 import { AnniversaryDatePicker } from './AnniversaryDatePicker';
 import {
   PHOTO_READ_FAILED,
@@ -172,6 +170,7 @@ export function AnniversaryEditor({
     anniversary ? categoryInfo(anniversary.category).value : 'default',
   );
   const [color, setColor] = useState(anniversary?.color ?? DEFAULT_ANNIVERSARY_COLOR);
+  const workspace = useWorkspaceChoice(anniversary ? anniversary.sub_account_id : undefined);
   const [error, setError] = useState('');
   const [saving, setSaving] = useState(false);
   // Read once: the picker's ring and first month stay put while the editor is open.
@@ -205,7 +204,15 @@ export function AnniversaryEditor({
     if (rules.length === 0) return setError('请至少选择一种提醒方式');
     setError('');
     setSaving(true);
-    const input = { title: name, target_date: date, rules, color, category, calendar };
+    const input = {
+      title: name,
+      target_date: date,
+      rules,
+      color,
+      category,
+      calendar,
+      ...workspace.chosen,
+    };
     try {
       const store = useAnniversaryStore.getState();
       if (anniversary) await store.update(anniversary.id, input);
@@ -351,6 +358,8 @@ export function AnniversaryEditor({
             ))}
           </div>
         </div>
+
+        <WorkspaceSelect value={workspace.value} onChange={workspace.setValue} />
 
         {anniversary && <PhotoRow id={anniversary.id} readPhoto={readPhoto} onError={setError} />}
       </div>

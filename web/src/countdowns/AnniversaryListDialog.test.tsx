@@ -7,8 +7,9 @@ import { initCoreForTests } from '../core/testCases';
 import { ConfirmHost, resetConfirmForTests } from '../shell/ui';
 import { fakeWindowWidth, type FakeWindowWidth } from '../shell/ui/testMedia';
 import type { Anniversary } from '../store';
+import { useWorkspaceStore } from '../workspaces/workspaceStore';
 import { AnniversaryListDialog } from './AnniversaryListDialog';
-import { anniversaryContext, useAnniversaryStore } from './anniversaryStore';
+import { useAnniversaryStore } from './anniversaryStore';
 import {
   anniversaryRecord,
   openTestAnniversaryDatabase,
@@ -40,7 +41,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   media.restore();
-  anniversaryContext.currentWorkspace = () => 'all';
+  useWorkspaceStore.getState().reset();
   t.close();
 });
 
@@ -117,7 +118,7 @@ describe('AnniversaryListDialog', () => {
       '切换到「工作空间」或新建一个吧。',
     ],
   ])('shows the empty texts of workspace %s', async (workspace, records, title, hint) => {
-    anniversaryContext.currentWorkspace = () => workspace;
+    useWorkspaceStore.setState({ currentId: workspace });
     await open(records);
     expect(within(dialog()).queryByRole('list')).toBeNull();
     expect(within(dialog()).getByText(title)).toBeTruthy();

@@ -8,11 +8,10 @@ import {
   AnniversaryRow,
   countdownEntries,
   CountdownOverlayView,
-  currentWorkspace,
   emptyTexts,
-  inWorkspace,
   rowActions,
   type CountdownOverlay,
+  useWorkspaceAnniversaries,
 } from './AnniversaryRows';
 import { useAnniversaryStore } from './anniversaryStore';
 import './page.css';
@@ -24,16 +23,12 @@ export interface AnniversaryListDialogProps {
 }
 
 export function AnniversaryListDialog({ onClose, now = Date.now }: AnniversaryListDialogProps) {
-  const anniversaries = useAnniversaryStore((s) => s.anniversaries);
+  const { anniversaries, workspace } = useWorkspaceAnniversaries();
   const confirming = useConfirm((s) => s.request !== null);
   const [overlay, setOverlay] = useState<CountdownOverlay>(null);
-  const workspace = currentWorkspace();
   const today = toDateKey(new Date(now()));
 
-  const entries = useMemo(
-    () => countdownEntries(inWorkspace(anniversaries, workspace), today),
-    [anniversaries, workspace, today],
-  );
+  const entries = useMemo(() => countdownEntries(anniversaries, today), [anniversaries, today]);
   const empty = emptyTexts('dialog', workspace);
 
   useEffect(() => {

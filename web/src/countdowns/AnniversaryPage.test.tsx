@@ -8,6 +8,7 @@ import { initCoreForTests } from '../core/testCases';
 import { ConfirmHost, resetConfirmForTests } from '../shell/ui';
 import { fakeWindowWidth, type FakeWindowWidth } from '../shell/ui/testMedia';
 import type { Anniversary } from '../store';
+import { useWorkspaceStore } from '../workspaces/workspaceStore';
 import { AnniversaryPage } from './AnniversaryPage';
 import { anniversaryContext, useAnniversaryStore } from './anniversaryStore';
 import {
@@ -41,7 +42,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   media.restore();
-  anniversaryContext.currentWorkspace = () => 'all';
+  useWorkspaceStore.getState().reset();
   t.close();
 });
 
@@ -201,7 +202,7 @@ describe('AnniversaryPage', () => {
   ])(
     'shows the empty state of workspace %s, with a button for a new one',
     async (workspace, records, title, hint) => {
-      anniversaryContext.currentWorkspace = () => workspace;
+      useWorkspaceStore.setState({ currentId: workspace });
       await open(records);
       expect(screen.queryByRole('list', { name: '倒数日' })).toBeNull();
       expect(screen.getByText(title)).toBeTruthy();

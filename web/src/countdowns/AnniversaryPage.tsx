@@ -11,14 +11,13 @@ import {
   CategoryEmoji,
   countdownEntries,
   CountdownOverlayView,
-  currentWorkspace,
   emptyTexts,
-  inWorkspace,
   MetaLine,
   RowButtons,
   rowActions,
   type CountdownEntry,
   type CountdownOverlay,
+  useWorkspaceAnniversaries,
 } from './AnniversaryRows';
 import { useAnniversaryStore } from './anniversaryStore';
 import { BirthdayImport } from './BirthdayImport';
@@ -78,12 +77,11 @@ export interface AnniversaryPageProps {
 export function AnniversaryPage({ now = Date.now, hostChannel }: AnniversaryPageProps) {
   const navigate = useNavigate();
   const wide = useLayout() === 'wide';
-  const anniversaries = useAnniversaryStore((s) => s.anniversaries);
+  const { anniversaries, workspace } = useWorkspaceAnniversaries();
   const loaded = useAnniversaryStore((s) => s.loaded);
   const [today] = useState(() => toDateKey(new Date(now())));
   const [overlay, setOverlay] = useState<CountdownOverlay>(null);
   const [importing, setImporting] = useState(false);
-  const workspace = currentWorkspace();
 
   useEffect(() => {
     // A failed read leaves the list as it is; the sync engine's hydrate fills it as well.
@@ -94,8 +92,8 @@ export function AnniversaryPage({ now = Date.now, hostChannel }: AnniversaryPage
   }, []);
 
   const entries = useMemo(
-    () => countdownEntries(inWorkspace(anniversaries, workspace), today).sort(soonestFirst),
-    [anniversaries, workspace, today],
+    () => countdownEntries(anniversaries, today).sort(soonestFirst),
+    [anniversaries, today],
   );
   const actions = rowActions(setOverlay);
   const create = () => setOverlay({ kind: 'editor', anniversary: null });

@@ -1,30 +1,30 @@
 // What the countdown page and the countdown list dialog share: which countdown days a workspace
 // shows, their card data in one core call, the meta line, a row with its three buttons, the
 // delete confirmation, and the editor and share dialog opened over either screen.
-import type { ReactNode } from 'react';
+import { useMemo, type ReactNode } from 'react';
 import { countdownCards, type CountdownCard } from '../core';
 import { Icon, TrashIcon, useConfirm } from '../shell/ui';
 import type { Anniversary } from '../store';
 import { AnniversaryEditor } from './AnniversaryEditor';
-import { anniversaryContext, useAnniversaryStore } from './anniversaryStore';
+import { useWorkspaceFilter, visibleRecords } from '../workspaces/visibility';
+import { useWorkspaceStore } from '../workspaces/workspaceStore';
+import { useAnniversaryStore } from './anniversaryStore';
 import { categoryInfo, ruleName } from './categories';
 import { ShareDialog } from './ShareDialog';
 
-/** The workspace whose countdown days are shown: "all" or a workspace id. */
-export function currentWorkspace(): string {
-  return anniversaryContext.currentWorkspace();
-}
-
 /**
- * The countdown days a workspace shows, in list order. "all" shows every one while no workspace
- * list exists to tell which records belong to another workspace.
+ * The countdown days of the store the current workspace shows, in list order, and that
+ * workspace ("all" or an id); the screen re-renders when either changes.
  */
-export function inWorkspace(
-  anniversaries: readonly Anniversary[],
-  workspace: string,
-): Anniversary[] {
-  if (workspace === 'all') return [...anniversaries];
-  return anniversaries.filter((a) => a.sub_account_id === workspace);
+export function useWorkspaceAnniversaries(): {
+  anniversaries: readonly Anniversary[];
+  workspace: string;
+} {
+  const all = useAnniversaryStore((s) => s.anniversaries);
+  const visible = useWorkspaceFilter();
+  const workspace = useWorkspaceStore((s) => s.currentId);
+  const anniversaries = useMemo(() => visibleRecords(all, visible), [all, visible]);
+  return { anniversaries, workspace };
 }
 
 export interface CountdownEntry {

@@ -8,6 +8,7 @@ import { useMemo, useState } from 'react';
 import { countdownDayLabels, countdownMonthSummary, dayDiff } from '../core';
 import type { DayCellView, DayMarksDraw } from '../shell/feature';
 import type { Anniversary } from '../store';
+import { useWorkspaceFilter, visibleRecords } from '../workspaces/visibility';
 import { useAnniversaryStore } from './anniversaryStore';
 import { categoryInfo } from './categories';
 
@@ -105,9 +106,14 @@ export function CountdownCellLine({ mark, day, anniversaries, cell }: CountdownC
   );
 }
 
-/** The countdown marks of a grid's days; undefined when there are none. */
+/**
+ * The countdown marks of a grid's days, of the current workspace's countdown days; undefined when
+ * there are none. Only that workspace's list goes to the core.
+ */
 export function useCountdownMarks(days: readonly string[]): DayMarksDraw | undefined {
-  const anniversaries = useAnniversaryStore((s) => s.anniversaries);
+  const all = useAnniversaryStore((s) => s.anniversaries);
+  const visible = useWorkspaceFilter();
+  const anniversaries = useMemo(() => visibleRecords(all, visible), [all, visible]);
   const byDate = useMemo(() => countdownMarksByDate(anniversaries, days), [anniversaries, days]);
   return useMemo(() => {
     if (byDate.size === 0) return undefined;

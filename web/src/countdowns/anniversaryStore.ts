@@ -38,6 +38,11 @@ export interface AnniversaryState extends Omit<RecordListOperations<Anniversary>
   create(input: AnniversaryInput): Promise<Anniversary>;
   /** Resolves to the new version, or null when the countdown day is no longer in the list. */
   update(id: string, input: AnniversaryInput): Promise<Anniversary | null>;
+  /**
+   * Drops the countdown days of a workspace from memory only, nothing handed over: the caller
+   * has removed them from the local database already.
+   */
+  dropWorkspace(workspaceId: string): void;
 }
 
 export const anniversaryContext = recordContext('anniversary');
@@ -86,8 +91,20 @@ export const useAnniversaryStore = create<AnniversaryState>()((set, get) => {
         old,
       );
     },
+
+    dropWorkspace(workspaceId) {
+      const held = get().anniversaries;
+      const kept = held.filter((a) => a.sub_account_id !== workspaceId);
+      if (kept.length !== held.length) set({ anniversaries: kept });
+    },
   };
 });
+
+/** Removes a workspace's countdown days from the local database, then from the store. */
+export async function sweepWorkspaceAnniversaries(workspaceId: string): Promise<void> {
+  await anniversaryContext.repository().deleteAnniversariesBySubAccount(workspaceId);
+  useAnniversaryStore.getState().dropWorkspace(workspaceId);
+}
 
 /** How the sync engine reaches this store. */
 export const anniversaryKindStore = kindStoreOf<'anniversary'>(() =>

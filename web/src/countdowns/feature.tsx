@@ -6,7 +6,12 @@ import { useUiPanels } from '../shell/uiPanels';
 import { AnniversaryEditor } from './AnniversaryEditor';
 import { AnniversaryListDialog } from './AnniversaryListDialog';
 import { AnniversaryPage } from './AnniversaryPage';
-import { anniversaryContext, anniversaryKindStore, useAnniversaryStore } from './anniversaryStore';
+import {
+  anniversaryContext,
+  anniversaryKindStore,
+  sweepWorkspaceAnniversaries,
+  useAnniversaryStore,
+} from './anniversaryStore';
 import { useCountdownMarks } from './CountdownDayMarks';
 import './countdowns.css';
 
@@ -17,6 +22,7 @@ export const countdownsFeature: Feature = {
     anniversaryContext.userId = session.userId;
   },
   reset: () => useAnniversaryStore.getState().reset(),
+  sweepWorkspace: sweepWorkspaceAnniversaries,
   routes: [{ path: '/anniversaries', element: () => <AnniversaryPage /> }],
   panels: [
     {

@@ -12,6 +12,7 @@ import {
   type SyncKind,
 } from '../store';
 import { enqueueRecord, mergeRecordList, syncContext, type KindStore } from '../sync/syncEngine';
+import { currentWorkspaceId } from '../workspaces/workspaceStore';
 
 /** What a record store needs from the rest of the interface; the shell fills it in at start. */
 export interface RecordContext<R> {
@@ -25,7 +26,7 @@ export interface RecordContext<R> {
 export function recordContext<K extends SyncKind>(kind: K): RecordContext<RecordOfKind[K]> {
   return {
     userId: () => '',
-    currentWorkspace: () => 'all',
+    currentWorkspace: currentWorkspaceId,
     // The sync engine's database, so that a store and the engine always work on the same one.
     repository: () => syncContext.repository(),
     enqueue: (record, previous) => enqueueRecord(kind, record, previous),

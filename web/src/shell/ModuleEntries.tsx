@@ -1,6 +1,6 @@
-// The module entries of the calendar page header in the wide layout: an icon button with a
-// tooltip for each header entry of the features whose module is on, opening its page or panel,
-// and the primary entries as text buttons.
+// The module entries of the calendar page header: an icon button with a tooltip for each header
+// entry of the features whose module is on, opening its page or panel, and the primary entries as
+// text buttons. The narrow layout's header shows only the entries that ask for it.
 import { useNavigate } from 'react-router';
 import { menuEntries, useFeatures, type MenuEntry } from './feature';
 import { useDisplaySettings } from './settings';
@@ -14,36 +14,44 @@ export function useEntryAction(): (entry: MenuEntry) => void {
   };
 }
 
-export function ModuleEntries({ className }: { className: string }) {
+export function ModuleEntries({
+  className,
+  narrow = false,
+}: {
+  className: string;
+  narrow?: boolean;
+}) {
   const features = useFeatures();
   const settings = useDisplaySettings((s) => s.settings);
   const run = useEntryAction();
   return (
     <>
-      {menuEntries(features, 'header', settings).map((entry) =>
-        entry.primary ? (
-          <button
-            type="button"
-            key={entry.text}
-            className="ui-button ui-button--primary header-primary"
-            onClick={() => run(entry)}
-          >
-            {entry.icon}
-            {entry.text}
-          </button>
-        ) : (
-          <button
-            type="button"
-            key={entry.text}
-            className={className}
-            title={entry.text}
-            aria-label={entry.text}
-            onClick={() => run(entry)}
-          >
-            {entry.icon}
-          </button>
-        ),
-      )}
+      {menuEntries(features, 'header', settings)
+        .filter((entry) => !narrow || entry.narrowHeader === true)
+        .map((entry) =>
+          entry.primary ? (
+            <button
+              type="button"
+              key={entry.text}
+              className="ui-button ui-button--primary header-primary"
+              onClick={() => run(entry)}
+            >
+              {entry.icon}
+              {entry.text}
+            </button>
+          ) : (
+            <button
+              type="button"
+              key={entry.text}
+              className={className}
+              title={entry.text}
+              aria-label={entry.text}
+              onClick={() => run(entry)}
+            >
+              {entry.icon}
+            </button>
+          ),
+        )}
     </>
   );
 }

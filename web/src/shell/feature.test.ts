@@ -26,12 +26,26 @@ const texts = (settings: DisplaySettings, place: 'header' | 'tab' | 'more') =>
 
 describe('menu entries of the features of this build', () => {
   it.each([
-    ['header', allOn, ['闹铃提醒', '笔记', '课程表', '习惯打卡', '倒数日列表', '倒数日']],
+    [
+      'header',
+      allOn,
+      [
+        '全局搜索',
+        '智能过滤',
+        '闹铃提醒',
+        '笔记',
+        '课程表',
+        '习惯打卡',
+        '倒数日列表',
+        '番茄钟',
+        '倒数日',
+      ],
+    ],
     ['tab', allOn, ['倒数日', '笔记', '课表']],
-    ['more', allOn, [' 闹铃提醒', ' 习惯打卡', ' 复习计划']],
-    ['header', allOff, ['倒数日列表', '倒数日']],
+    ['more', allOn, [' 闹铃提醒', ' 习惯打卡', ' 番茄钟', ' 复习计划']],
+    ['header', allOff, ['全局搜索', '智能过滤', '倒数日列表', '番茄钟', '倒数日']],
     ['tab', allOff, ['倒数日']],
-    ['more', allOff, [' 复习计划']],
+    ['more', allOff, [' 番茄钟', ' 复习计划']],
   ] as const)('%s with %#', (place, settings, want) => {
     expect(texts(settings, place)).toEqual(want);
   });
@@ -39,10 +53,13 @@ describe('menu entries of the features of this build', () => {
   it('names each module switch once per place: one switch hides it everywhere', () => {
     const withoutTimetable = { ...allOn, showTimetable: false };
     expect(texts(withoutTimetable, 'header')).toEqual([
+      '全局搜索',
+      '智能过滤',
       '闹铃提醒',
       '笔记',
       '习惯打卡',
       '倒数日列表',
+      '番茄钟',
       '倒数日',
     ]);
     expect(texts(withoutTimetable, 'tab')).toEqual(['倒数日', '笔记']);
@@ -97,6 +114,7 @@ describe('installFeatures', () => {
     expect([...kinds].sort()).toEqual([
       'anniversary',
       'class',
+      'focus',
       'habit',
       'note',
       'reminder',

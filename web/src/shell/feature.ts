@@ -26,6 +26,12 @@ export interface FeatureSession {
   userId: () => string;
 }
 
+/** What `bind` hands a feature: the session, and the steps that reach every feature. */
+export interface FeatureBinding extends FeatureSession {
+  /** Runs every feature's `sweepWorkspace` together; fails, once all have settled, when any did. */
+  sweepWorkspace: (workspaceId: string) => Promise<void>;
+}
+
 /** One synchronised kind and the in-memory store that holds its records. */
 export type FeatureKind = { [K in SyncKind]: { kind: K; store: KindStore<K> } }[SyncKind];
 
@@ -71,6 +77,8 @@ export interface MenuEntry {
   /** A page to show, or a panel to open. */
   action: { route: string } | { open: () => void };
   header?: number;
+  /** Also in the narrow layout's calendar header, which has room for only a few entries. */
+  narrowHeader?: boolean;
   /** In the wide header, a text button in the brand colour rather than an icon (the one
    * creating action the header offers). */
   primary?: boolean;
@@ -109,7 +117,7 @@ export interface Feature {
   id: string;
   kinds?: readonly FeatureKind[];
   /** Points the feature's stores at the signed-in account; runs once at start. */
-  bind?: (session: FeatureSession) => void;
+  bind?: (session: FeatureBinding) => void;
   /** Empties the feature's stores at sign-out. */
   reset?: () => void;
   /**
@@ -118,6 +126,11 @@ export interface Feature {
    */
   hydrate?: (userId: string) => unknown;
   afterHydrate?: (userId: string) => unknown;
+  /**
+   * Removes from this device, database and stores alike, the records of a shared workspace the
+   * account can no longer reach. Only the kinds that travel with a shared workspace have one.
+   */
+  sweepWorkspace?: (workspaceId: string) => Promise<void>;
   /** Background work while signed in and `enabled` holds; returns the function that stops it. */
   background?: {
     enabled: (settings: DisplaySettings) => boolean;
@@ -135,6 +148,16 @@ export type SettingsAction = { open: () => void } | { dialog: (close: () => void
 
 /** Registers every feature's kinds with the sync engine and binds its stores to the session. */
 export function installFeatures(features: readonly Feature[], session: FeatureSession): void {
+  const binding: FeatureBinding = {
+    ...session,
+    sweepWorkspace: async (workspaceId) => {
+      const settled = await Promise.allSettled(
+        features.map((f) => Promise.resolve().then(() => f.sweepWorkspace?.(workspaceId))),
+      );
+      const failed = settled.find((r) => r.status === 'rejected');
+      if (failed) throw failed.reason;
+    },
+  };
   const seen = new Set<SyncKind>();
   for (const feature of features) {
     for (const entry of feature.kinds ?? []) {
@@ -142,7 +165,7 @@ export function installFeatures(features: readonly Feature[], session: FeatureSe
       seen.add(entry.kind);
       registerKindStore(entry.kind, entry.store as KindStore<typeof entry.kind>);
     }
-    feature.bind?.(session);
+    feature.bind?.(binding);
   }
 }
 

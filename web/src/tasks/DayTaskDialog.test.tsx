@@ -25,6 +25,7 @@ beforeEach(() => {
 const store = () => useTaskStore.getState();
 const dayTasks = (date = DAY) => store().tasksByDate[date] ?? [];
 
+/** Without `createReminder` the dialog offers no reminder (null switches off the store's). */
 function open(props: { createReminder?: CreateReminder; smart?: boolean } = {}) {
   resetDisplaySettingsForTests(
     memorySettingsStorage({
@@ -36,7 +37,7 @@ function open(props: { createReminder?: CreateReminder; smart?: boolean } = {}) 
     <DayTaskDialog
       date={DAY}
       onClose={onClose}
-      createReminder={props.createReminder}
+      createReminder={props.createReminder ?? null}
       today={() => DAY}
     />,
   );

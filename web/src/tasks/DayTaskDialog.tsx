@@ -2,7 +2,7 @@
 // in-place editing of one task at a time, and the add line whose options (rule, count, priority,
 // time, tags, reminder) are kept from one task to the next so a run of similar tasks needs no
 // re-entry. Every change goes through the task store.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { recurrenceLabel, repeatText, sortTasks, splitDateKey, takeHashTags } from '../core';
 import { RulePicker } from '../calendar/RulePicker';
 import { useDisplaySettings } from '../shell/settings';
@@ -10,9 +10,11 @@ import { Panel, useLayout } from '../shell/ui';
 import { useUiPanels } from '../shell/uiPanels';
 import type { Subtask, Task, TaskPriority } from '../store';
 import { serviceErrorText } from '../sync/serviceClient';
+import { useReminderStore } from '../modules/reminders/reminderStore';
 import { SubtaskEditor } from './SubtaskEditor';
 import { MAX_TAGS, TagEditor } from './TagEditor';
 import { useTaskStore, type TaskPatch } from './taskStore';
+import { useWorkspaceFilter, visibleRecords } from '../workspaces/visibility';
 import { useSmartRecognition } from './useSmartInput';
 import './dayTaskDialog.css';
 
@@ -30,12 +32,16 @@ const PRIORITIES: readonly { value: TaskPriority; label: string }[] = [
 /** Creates a reminder for a newly added task; `triggerAt` is local time in epoch milliseconds. */
 export type CreateReminder = (content: string, triggerAt: number) => Promise<unknown>;
 
+/** A one-off reminder in the reminder store with the task's text, ringing at the task's time. */
+export const createTaskReminder: CreateReminder = (content, triggerAt) =>
+  useReminderStore.getState().create({ content, trigger_at: triggerAt });
+
 export interface DayTaskDialogProps {
   /** The day's date key; fixed while the dialog is open. */
   date: string;
   onClose: () => void;
-  /** Offered only when given: without it the dialog has no "同时创建提醒" option. */
-  createReminder?: CreateReminder;
+  /** How "同时创建提醒" creates the reminder (the reminder store unless given); null: no option. */
+  createReminder?: CreateReminder | null;
   /** The current day for smart input; today's date key unless given. */
   today?: () => string;
 }
@@ -293,8 +299,18 @@ function TaskRow({
   );
 }
 
-export function DayTaskDialog({ date, onClose, createReminder, today }: DayTaskDialogProps) {
-  const dayList = useTaskStore((s) => s.tasksByDate[date]);
+export function DayTaskDialog({
+  date,
+  onClose,
+  createReminder = createTaskReminder,
+  today,
+}: DayTaskDialogProps) {
+  const storedList = useTaskStore((s) => s.tasksByDate[date]);
+  const visible = useWorkspaceFilter();
+  const dayList = useMemo(
+    () => (storedList ? visibleRecords(storedList, visible) : undefined),
+    [storedList, visible],
+  );
   const smartParse = useDisplaySettings((s) => s.settings.smartParse);
   const wide = useLayout() === 'wide';
   const inputRef = useRef<HTMLInputElement>(null);

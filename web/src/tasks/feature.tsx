@@ -6,7 +6,7 @@ import { useUiPanels } from '../shell/uiPanels';
 import { autoPostpone } from './autoPostpone';
 import { PostponeSettingsDialog } from './PostponeSettingsDialog';
 import { ReviewPlanDialog } from './ReviewPlanDialog';
-import { taskContext, taskKindStore, useTaskStore } from './taskStore';
+import { sweepWorkspaceTasks, taskContext, taskKindStore, useTaskStore } from './taskStore';
 
 export const tasksFeature: Feature = {
   id: 'tasks',
@@ -15,6 +15,7 @@ export const tasksFeature: Feature = {
     taskContext.userId = session.userId;
   },
   reset: () => useTaskStore.getState().reset(),
+  sweepWorkspace: sweepWorkspaceTasks,
   afterHydrate: () =>
     autoPostpone(taskContext.now(), useDisplaySettings.getState().settings.autoPostpone),
   panels: [

@@ -16,6 +16,7 @@ import {
   type TaskPriority,
 } from '../store';
 import { enqueueTask, type KindStore } from '../sync/syncEngine';
+import { currentWorkspaceId } from '../workspaces/workspaceStore';
 
 export type TasksByDate = Record<string, Task[]>;
 
@@ -50,6 +51,11 @@ export interface TaskState {
   mergeTasks(records: readonly Task[], replace?: boolean): void;
   /** Every live task of the local database, as read at hydrate; no month counts as loaded. */
   hydrate(tasks: readonly Task[]): void;
+  /**
+   * Drops the tasks of a workspace from memory only, nothing handed over: the caller has removed
+   * them from the local database already (a shared workspace this account may no longer use).
+   */
+  dropWorkspace(workspaceId: string): void;
   reset(): void;
 }
 
@@ -57,7 +63,7 @@ export interface TaskState {
 export const taskContext = {
   userId: (): string => '',
   /** `currentId` of the workspaces: "all" or a workspace id. */
-  currentWorkspace: (): string => 'all',
+  currentWorkspace: (): string => currentWorkspaceId(),
   now: (): number => Date.now(),
   newId: (): string => randomUuid(),
   repository: (): LocalRepository => localRepository(),
@@ -251,6 +257,14 @@ export const useTaskStore = create<TaskState>()((set, get) => ({
     set({ tasksByDate: groupByDate(tasks), loadedMonths: new Set() });
   },
 
+  dropWorkspace(workspaceId) {
+    const ids = new Set<string>();
+    for (const list of Object.values(get().tasksByDate)) {
+      for (const t of list) if (t.sub_account_id === workspaceId) ids.add(t.id);
+    }
+    if (ids.size > 0) set((s) => ({ tasksByDate: removeIds(s.tasksByDate, ids) }));
+  },
+
   reset() {
     set({ tasksByDate: {}, loadedMonths: new Set() });
   },
@@ -259,6 +273,12 @@ export const useTaskStore = create<TaskState>()((set, get) => ({
 /** The month key of a day, for callers that track which months they asked for. */
 export function monthKeyOf(day: Day): string {
   return typeof day === 'string' ? day.slice(0, 7) : toMonthKey(day);
+}
+
+/** Removes a workspace's tasks from the local database, then from the store. */
+export async function sweepWorkspaceTasks(workspaceId: string): Promise<void> {
+  await taskContext.repository().deleteTasksBySubAccount(workspaceId);
+  useTaskStore.getState().dropWorkspace(workspaceId);
 }
 
 /** How the sync engine reaches the task store. */

@@ -5,6 +5,7 @@ import { useEffect, useMemo } from 'react';
 import { habitDayCounts, type HabitDayCount } from '../../core';
 import type { Habit } from '../../store';
 import { HabitGlyph } from './habitIcons';
+import { useWorkspaceFilter, visibleRecords } from '../../workspaces/visibility';
 import { useHabitStore } from './habitStore';
 import './habits.css';
 
@@ -20,14 +21,16 @@ export function habitCountsByDate(
 }
 
 /**
- * The check-in counts of a grid's days while habits are on (undefined while off); loads the
- * habits when they are switched on. Every habit counts until workspaces can filter them.
+ * The check-in counts of a grid's days over the current workspace's habits while habits are on
+ * (undefined while off); loads the habits when they are switched on.
  */
 export function useHabitCountsByDate(
   days: readonly string[],
   enabled: boolean,
 ): HabitCountsByDate | undefined {
-  const habits = useHabitStore((s) => s.habits);
+  const allHabits = useHabitStore((s) => s.habits);
+  const visible = useWorkspaceFilter();
+  const habits = useMemo(() => visibleRecords(allHabits, visible), [allHabits, visible]);
   useEffect(() => {
     if (enabled)
       useHabitStore

@@ -1,12 +1,13 @@
 // "习惯打卡": creating habits, today's check-ins with the streaks and the last four weeks of each
-// active habit, and the archived habits. The streaks and the grid come from the core in one call
-// per render over the whole list.
+// active habit of the current workspace, and its archived habits. The streaks and the grid come
+// from the core in one call per render over the whole list.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { habitBoard, toDateKey, type HabitStats } from '../../core';
 import type { Habit } from '../../store';
 import { Panel, useConfirm } from '../../shell/ui';
 import { serviceErrorText } from '../../sync/serviceClient';
 import { HABIT_COLORS, HABIT_ICONS, HabitGlyph } from './habitIcons';
+import { useWorkspaceChoice, WorkspaceSelect } from '../../workspaces/WorkspaceSelect';
 import { DEFAULT_WEEKLY_TARGET, HABIT_COLOR, useHabitStore } from './habitStore';
 import './habits.css';
 
@@ -37,6 +38,7 @@ function CreationBox({ onError }: { onError: (text: string) => void }) {
   const [schedule, setSchedule] = useState<Habit['schedule']>('daily');
   const [target, setTarget] = useState(DEFAULT_WEEKLY_TARGET);
   const [creating, setCreating] = useState(false);
+  const workspace = useWorkspaceChoice();
 
   const createHabit = async () => {
     if (creating) return;
@@ -54,6 +56,7 @@ function CreationBox({ onError }: { onError: (text: string) => void }) {
         color,
         schedule,
         weekly_target: schedule === 'weekly' ? target : undefined,
+        ...workspace.chosen,
       });
       setName('');
     } catch {
@@ -143,6 +146,7 @@ function CreationBox({ onError }: { onError: (text: string) => void }) {
           </span>
         )}
       </div>
+      <WorkspaceSelect value={workspace.value} onChange={workspace.setValue} />
     </section>
   );
 }
@@ -224,6 +228,7 @@ function HabitGrid({ habit, days, marks }: { habit: Habit; days: string[]; marks
 
 export function HabitPanel({ onClose, today: fixedToday }: HabitPanelProps) {
   const today = fixedToday ?? toDateKey(new Date());
+  // Every workspace's habits are checked in here; the calendar's counts keep the current one's.
   const habits = useHabitStore((s) => s.habits);
   const loaded = useHabitStore((s) => s.loaded);
   const [error, setError] = useState('');

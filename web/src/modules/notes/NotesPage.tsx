@@ -1,7 +1,7 @@
-// "笔记": the note list and the editor. From 768 px wide both stand side by side; below that the
-// page shows one of them at a time. The editor edits a buffer and saves it 400 ms after the last
-// change; a pending save is written before another note is selected and when the page closes,
-// so a quick switch or leaving the page loses nothing.
+// "笔记": the note list of the current workspace and the editor. From 768 px wide both stand side by
+// side; below that the page shows one of them at a time. The editor edits a buffer and saves it
+// 400 ms after the last change; a pending save is written before another note is selected and when the
+// page closes, so a quick switch or leaving the page loses nothing.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { toDateKey } from '../../core';
@@ -16,6 +16,7 @@ import {
   useLayout,
   useMediaQuery,
 } from '../../shell/ui';
+import { WorkspaceSelect } from '../../workspaces/WorkspaceSelect';
 import { useNoteStore } from './noteStore';
 import './notes.css';
 
@@ -51,6 +52,7 @@ export function NotesPage() {
   const navigate = useNavigate();
   const wide = useLayout() === 'wide';
   const twoColumns = useMediaQuery(TWO_COLUMNS);
+  // The notes of every workspace; each editor shows and changes its note's workspace.
   const notes = useNoteStore((s) => s.notes);
   const loaded = useNoteStore((s) => s.loaded);
   const [selectedId, setSelectedId] = useState<string | null>(null);
@@ -141,6 +143,19 @@ export function NotesPage() {
     useNoteStore
       .getState()
       .update(selected.id, { title: shown.title, content: shown.content, pinned: !selected.pinned })
+      .catch(() => {});
+  };
+
+  const moveNote = (workspace: string | null) => {
+    if (!selected || !shown) return;
+    cancelPending();
+    useNoteStore
+      .getState()
+      .update(selected.id, {
+        title: shown.title,
+        content: shown.content,
+        sub_account_id: workspace,
+      })
       .catch(() => {});
   };
 
@@ -265,6 +280,7 @@ export function NotesPage() {
                   {' 删除'}
                 </button>
               </div>
+              <WorkspaceSelect value={selected.sub_account_id} onChange={moveNote} />
               <textarea
                 className="notes-editor__body"
                 aria-label="笔记内容"

@@ -1,7 +1,7 @@
-// "闹铃提醒": the form that adds a reminder (time, repeat rule and count, advance notices, the
-// message with date-and-time recognition) and the list of every reminder with its repeat and
-// advance texts, where the message can be corrected and a reminder deleted. Time and rule are
-// fixed once a reminder exists; ringing is the ringer's (ringer.ts).
+// "闹铃提醒": the form that adds a reminder (time, repeat rule and count, advance notices, the message
+// with date-and-time recognition, the workspace) and the list of the current workspace's reminders
+// with their repeat and advance texts, where the message can be corrected and a reminder deleted.
+// Time and rule are fixed once a reminder exists; ringing is the ringer's (ringer.ts).
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { RulePicker } from '../../calendar/RulePicker';
 import { localDate, reminderRowTexts, toDateKey } from '../../core';
@@ -10,6 +10,7 @@ import { BellIcon, Panel } from '../../shell/ui';
 import type { Reminder } from '../../store';
 import { serviceErrorText } from '../../sync/serviceClient';
 import { SMART_INPUT_DELAY_MS, useSmartRecognition } from '../../tasks/useSmartInput';
+import { useWorkspaceChoice, WorkspaceSelect } from '../../workspaces/WorkspaceSelect';
 import { useReminderStore } from './reminderStore';
 import './reminders.css';
 
@@ -64,6 +65,7 @@ export interface ReminderPanelProps {
 }
 
 export function ReminderPanel({ onClose, now = Date.now }: ReminderPanelProps) {
+  // The panel lists the reminders of every workspace: they ring whichever one is shown.
   const reminders = useReminderStore((s) => s.reminders);
   const smartParse = useDisplaySettings((s) => s.settings.smartParse);
   const [trigger, setTrigger] = useState<TriggerFields>(() =>
@@ -76,6 +78,7 @@ export function ReminderPanel({ onClose, now = Date.now }: ReminderPanelProps) {
   const [content, setContent] = useState('');
   const [error, setError] = useState('');
   const [saving, setSaving] = useState(false);
+  const workspace = useWorkspaceChoice();
   const [, setTick] = useState(0);
 
   useEffect(() => {
@@ -156,7 +159,7 @@ export function ReminderPanel({ onClose, now = Date.now }: ReminderPanelProps) {
         recurrence: rule,
         count: rule !== '' && countText !== '' ? Number(countText) : null,
         advance_days: advanceDays,
-        sub_account_id: null,
+        ...workspace.chosen,
       });
       setContent('');
       setRule('');
@@ -285,6 +288,8 @@ export function ReminderPanel({ onClose, now = Date.now }: ReminderPanelProps) {
             </button>
           </div>
         )}
+
+        <WorkspaceSelect value={workspace.value} onChange={workspace.setValue} />
 
         {error && (
           <p className="reminder-error" role="alert">

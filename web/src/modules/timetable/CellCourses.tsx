@@ -5,6 +5,7 @@ import { useEffect, useMemo } from 'react';
 import { coursesOnDays } from '../../core';
 import type { ClassEntry } from '../../store';
 import { useClassConfigStore } from './classConfigStore';
+import { useWorkspaceFilter, visibleRecords } from '../../workspaces/visibility';
 import { useClassStore } from './classStore';
 import { timeRange } from './courseLabels';
 import './timetable.css';
@@ -16,14 +17,17 @@ export type CoursesByDate = Readonly<Record<string, readonly ClassEntry[]>>;
 export const CELL_COURSE_LINES = 2;
 
 /**
- * The courses of every day of a grid, for the cells; undefined while the timetable is off.
+ * The current workspace's courses of every day of a grid, for the cells; undefined while the
+ * timetable is off.
  * Turning it on loads the courses (once) from the local database.
  */
 export function useCoursesByDate(
   days: readonly string[],
   enabled: boolean,
 ): CoursesByDate | undefined {
-  const classes = useClassStore((s) => s.classes);
+  const allClasses = useClassStore((s) => s.classes);
+  const visible = useWorkspaceFilter();
+  const classes = useMemo(() => visibleRecords(allClasses, visible), [allClasses, visible]);
   const config = useClassConfigStore((s) => s.config);
   useEffect(() => {
     if (enabled)

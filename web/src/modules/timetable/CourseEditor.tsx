@@ -8,6 +8,7 @@ import { Panel, useConfirm } from '../../shell/ui';
 import type { ClassEntry } from '../../store';
 import { serviceErrorText } from '../../sync/serviceClient';
 import { COURSE_COLORS, patternLabel, WEEK_PATTERNS } from './courseLabels';
+import { useWorkspaceChoice, WorkspaceSelect } from '../../workspaces/WorkspaceSelect';
 import { useClassStore, type ClassInput } from './classStore';
 
 const WEEKDAYS = [1, 2, 3, 4, 5, 6, 7] as const;
@@ -80,6 +81,7 @@ export function CourseEditor({ course, rows, onClose }: CourseEditorProps) {
   const [draft, setDraft] = useState(() => initialDraft(course, rows));
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState('');
+  const workspace = useWorkspaceChoice(course ? course.sub_account_id : undefined);
   const patternLabelId = useId();
   const timesErrorId = useId();
   const change = (patch: Partial<Draft>) => setDraft((d) => ({ ...d, ...patch }));
@@ -143,7 +145,13 @@ export function CourseEditor({ course, rows, onClose }: CourseEditorProps) {
     const input: ClassInput = {
       ...draft,
       name,
-      sub_account_id: course ? course.sub_account_id : null,
+      // Without a choice to offer, a new course belongs to no workspace.
+      sub_account_id:
+        workspace.chosen.sub_account_id !== undefined
+          ? workspace.chosen.sub_account_id
+          : course
+            ? course.sub_account_id
+            : null,
     };
     await run(async () => {
       if (course) await store.update(course.id, input);
@@ -290,6 +298,7 @@ export function CourseEditor({ course, rows, onClose }: CourseEditorProps) {
           </div>
         </div>
         <p className="tt-note">单/双周需先在「课表设置」设学期起始日才生效。</p>
+        <WorkspaceSelect value={workspace.value} onChange={workspace.setValue} />
         <div className="tt-swatches" role="radiogroup" aria-label="颜色">
           {COURSE_COLORS.map((c) => (
             <button

@@ -1,7 +1,7 @@
 // The timetable page "/schedule": where today stands in the term, the week's courses as a grid of
-// periods × weekdays (wide layout) or as day tabs over one day's list (narrow layout), and the way
-// into the settings dialog and the course editor. Courses show here whatever their week pattern;
-// the calendar views are where odd and even weeks hide them.
+// periods × weekdays (wide layout) or as day tabs over one day's list (narrow layout), both of the
+// current workspace, and the way into the settings dialog and the course editor. Courses show here
+// whatever their week pattern; the calendar views are where odd and even weeks hide them.
 import { useEffect, useMemo, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { toDateKey, weekTable, type PeriodRow, type WeekTable } from '../../core';
@@ -9,6 +9,8 @@ import { isoWeekdayLong } from '../../calendar/weekdays';
 import { SlidersIcon, useLayout } from '../../shell/ui';
 import type { ClassEntry } from '../../store';
 import { useClassConfigStore } from './classConfigStore';
+import { useWorkspaceFilter, visibleRecords } from '../../workspaces/visibility';
+import { WorkspaceSwitcher } from '../../workspaces/WorkspaceSwitcher';
 import { useClassStore } from './classStore';
 import { CourseEditor } from './CourseEditor';
 import { patternBadge, timeRange } from './courseLabels';
@@ -27,7 +29,9 @@ type Editing = { course: ClassEntry | null } | null;
 export function SchedulePage({ today = () => toDateKey(new Date()) }: SchedulePageProps) {
   const navigate = useNavigate();
   const wide = useLayout() === 'wide';
-  const classes = useClassStore((s) => s.classes);
+  const allClasses = useClassStore((s) => s.classes);
+  const visible = useWorkspaceFilter();
+  const classes = useMemo(() => visibleRecords(allClasses, visible), [allClasses, visible]);
   const config = useClassConfigStore((s) => s.config);
   const configLoaded = useClassConfigStore((s) => s.loaded);
   const todayKey = today();
@@ -53,6 +57,7 @@ export function SchedulePage({ today = () => toDateKey(new Date()) }: SchedulePa
         <div className="tt-actions">
           {wide ? (
             <>
+              <WorkspaceSwitcher />
               <button type="button" className="ui-button tt-button" onClick={openSettings}>
                 <SlidersIcon />
                 {' 课表设置'}
