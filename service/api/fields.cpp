@@ -1,5 +1,7 @@
 #include "api/fields.h"
 
+#include <boost/url/encoding_opts.hpp>
+#include <boost/url/parse_query.hpp>
 #include <cmath>
 
 namespace tessaly::service {
@@ -40,6 +42,20 @@ bool isWholeNumber(const Json& v) {
   if (!v.is_number_float()) return false;
   const double d = v.get<double>();
   return std::isfinite(d) && d >= 0 && d < 9e15 && std::trunc(d) == d;
+}
+
+std::string queryValue(const HttpRequest& request, std::string_view key) {
+  const std::string_view query = request.query();
+  if (query.empty()) return {};
+  const auto params =
+      boost::urls::parse_query(boost::urls::string_view(query.data(), query.size()));
+  if (!params) return {};
+  boost::urls::encoding_opts form;
+  form.space_as_plus = true;
+  for (const auto& p : *params) {
+    if (p.key.decode(form) == key) return p.has_value ? p.value.decode(form) : std::string();
+  }
+  return {};
 }
 
 AuthSession requireSession(AccountService& accounts, const HttpRequest& request) {

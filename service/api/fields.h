@@ -40,6 +40,9 @@ ServiceError fieldTypeError(std::string_view name);
 // 12.0 counts, 12.5, -1 and texts do not.
 bool isWholeNumber(const Json& v);
 
+// A query parameter's decoded value ("+" as a space, as forms send it); empty when absent.
+std::string queryValue(const HttpRequest& request, std::string_view key);
+
 // The session of the request's "Authorization: Bearer …" token; 401 without a valid one.
 AuthSession requireSession(AccountService& accounts, const HttpRequest& request);
 

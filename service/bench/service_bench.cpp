@@ -1,26 +1,30 @@
-// Load generator for the account service: sign-ins and token refreshes per second, and pushes and
-// pulls of synchronised records, over loopback against an in-process server on SQLite and on a
-// throw-away PostgreSQL cluster. Everything runs on 127.0.0.1 and every loop is bounded by a
-// request count and a time limit.
+// Load generator for the account service: sign-ins and token refreshes per second, pushes and
+// pulls of synchronised records, and global search, over loopback against an in-process server on
+// SQLite and on a throw-away PostgreSQL cluster. Everything runs on 127.0.0.1 and every loop is
+// bounded by a request count and a time limit.
 //
 //   service_bench [--seconds N] [--connections N] [--sign-ins N] [--sync-records N]
-//                 [--backend sqlite|postgresql]
+//                 [--search-tasks N] [--backend sqlite|postgresql]
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <random>
 #include <thread>
 #include <vector>
 
 #include "accounts/credentials.h"
+#include "modules/search_store.h"
 #include "modules/workspaces.h"
 #include "shell/log.h"
 #include "sync/access.h"
+#include "sync/change_log.h"
 #include "sync/record_store.h"
 #include "testing/pg_cluster.h"
 #include "testing/test_service.h"
@@ -36,6 +40,7 @@ struct Options {
   int connections = 4;
   int signIns = 40;
   int syncRecords = 10'000;
+  int searchTasks = 100'000;
   std::vector<TestBackend> backends{TestBackend::Sqlite, TestBackend::Postgres};
 };
 
@@ -54,6 +59,21 @@ double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))];
+}
+
+std::string percentEncoded(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char ch : text) {
+    if (std::isalnum(ch)) {
+      out += static_cast<char>(ch);
+    } else {
+      out += '%';
+      out += kHex[ch >> 4];
+      out += kHex[ch & 15];
+    }
+  }
+  return out;
 }
 
 nlohmann::ordered_json deviceBody(int n) {
@@ -390,6 +410,160 @@ void runSync(TestBackend backend, const Options& options) {
               batches * kBatch / since(t0));
 }
 
+// Texts of the kind people write into a calendar: when, what to do, to what, and a remark.
+class ChineseTexts {
+ public:
+  explicit ChineseTexts(unsigned seed) : rng_(seed) {}
+
+  std::string task() { return pick(kWhen) + pick(kVerbs) + pick(kObjects) + pick(kRemarks); }
+  std::string reminder() { return "提醒：" + pick(kWhen) + pick(kVerbs) + pick(kObjects); }
+  std::string countdown() {
+    return pick(kPeople) + pick(kOccasions) +
+           (rng_() % 3 == 0 ? " " + std::to_string(rng_() % 30 + 1) + " 周年" : "");
+  }
+
+ private:
+  template <std::size_t N>
+  std::string pick(const char* const (&list)[N]) {
+    return list[rng_() % N];
+  }
+
+  static constexpr const char* kWhen[] = {"",       "今天",   "明天", "下午",    "周一",
+                                          "周五前", "月底前", "晚上", "上午十点"};
+  static constexpr const char* kVerbs[] = {"整理", "提交", "准备", "检查", "完成", "复习",
+                                           "联系", "购买", "预约", "讨论", "更新", "打印",
+                                           "回复", "安排", "修改", "确认"};
+  static constexpr const char* kObjects[] = {
+      "周报",     "项目方案", "季度预算表", "会议纪要",     "客户合同", "英语单词",
+      "体检报告", "机票",     "生日礼物",   "产品需求文档", "水电费",   "论文初稿",
+      "设计稿",   "年终总结", "团队周会",   "牙医",         "家长会",   "快递",
+      "健身计划", "读书笔记", "Q3 OKR",     "PPT 模板",     "报销单据", "租房合同"};
+  static constexpr const char* kRemarks[] = {
+      "",       "",        "并发给团队", "给王经理",   "（重要）", "，别忘了带资料",
+      " #工作", " 第二版", "和小李确认", "，记得拍照", " v2",      "，抄送财务"};
+  static constexpr const char* kPeople[] = {"妈妈", "爸爸", "老婆", "儿子",
+                                            "公司", "项目", "我们", "小王"};
+  static constexpr const char* kOccasions[] = {"生日", "结婚纪念日", "上线", "考研",
+                                               "入职", "毕业典礼",   "搬家", "旅行出发"};
+  std::mt19937 rng_;
+};
+
+// GET /search over one account of options.searchTasks tasks, a tenth as many reminders and a
+// hundredth as many countdown days, for queries of 1, 2 and 5 Chinese characters; beside it a
+// plain LIKE scan of the same folded texts, newest first, as a search without the index would
+// read them.
+void runSearch(TestBackend backend, const Options& options) {
+  std::unique_ptr<PostgresCluster> cluster;
+  Settings settings;
+  settings.rateLimitScale = 1'000'000;
+  if (backend == TestBackend::Postgres) {
+    cluster = std::make_unique<PostgresCluster>(PostgresCluster::Options{true});
+    settings.databaseUrl = cluster->createDatabase("bench");
+  }
+  RunningService service(backend, settings);
+  HttpClient client = service.client();
+  const std::string token = signUp(service, client, "search@example.com");
+  const std::string name = backendName(backend);
+  if (token.empty()) {
+    std::cout << name << ": could not create the account\n";
+    return;
+  }
+  Database& db = service.database();
+  const std::string userId = db.run("SELECT id FROM users").first().text(0);
+  const std::string scope = personalScope(userId);
+
+  // Seeding: one transaction through the change log, as a push writes, index included.
+  const SearchIndex index;
+  const SystemClock clock;
+  SodiumRandom random;
+  ChineseTexts texts(7);
+  const int tasks = options.searchTasks, reminders = tasks / 10, countdowns = tasks / 100;
+  const std::int64_t base = 1'700'000'000'000;
+  auto t0 = Clock_::now();
+  db.transaction([&](Connection& c) {
+    ChangeLog log(c, random, clock.nowMs(), userId, &index);
+    std::int64_t n = 0;
+    const auto write = [&](const char* kind, const char* prefix, const char* field,
+                           const std::string& text) {
+      ++n;
+      const std::string id = prefix + std::to_string(n);
+      nlohmann::ordered_json record = {{"id", id},
+                                       {"user_id", userId},
+                                       {field, text},
+                                       {"sub_account_id", ""},
+                                       {"created_at", base + n},
+                                       {"updated_at", base + n},
+                                       {"deleted_at", nullptr}};
+      log.write(kind, id, scope, base + n, false, record.dump(), std::nullopt);
+    };
+    for (int i = 0; i < tasks; ++i) write("task", "t", "content", texts.task());
+    for (int i = 0; i < reminders; ++i) write("reminder", "r", "content", texts.reminder());
+    for (int i = 0; i < countdowns; ++i) write("anniversary", "a", "title", texts.countdown());
+  });
+  std::printf("%-10s search: seeded %d tasks, %d reminders, %d countdown days in %.1f s\n",
+              name.c_str(), tasks, reminders, countdowns, since(t0));
+  // A database in use has statistics by then (autovacuum's); a bulk load has to ask for them.
+  if (backend == TestBackend::Postgres) db.run("ANALYZE");
+
+  const WorkspaceScopes workspaces;
+  const SearchStore store(db, workspaces);
+  const auto likeScan = [&](const std::string& query) {
+    std::size_t found = 0;
+    db.read([&](Connection& c) {
+      for (const char* kind : {"task", "reminder", "anniversary"}) {
+        found += c.run(
+                      "SELECT r.body FROM search_docs d"
+                      " JOIN sync_records r ON r.kind = d.kind AND r.id = d.id"
+                      " WHERE d.scope = $1 AND d.kind = $2 AND d.text LIKE $3"
+                      " ORDER BY d.updated_at DESC LIMIT 50",
+                      {scope, std::string(kind), "%" + query + "%"})
+                     .rows.size();
+      }
+    });
+    return found;
+  };
+  const struct {
+    int length;
+    std::vector<std::string> queries;
+  } lengths[] = {{1, {"报", "牙", "会", "礼"}},
+                 {2, {"周报", "机票", "合同", "读书"}},
+                 {5, {"季度预算表", "年终总结并", "客户合同给", "体检报告和"}}};
+  constexpr int kRounds = 15;
+  for (const auto& l : lengths) {
+    std::vector<double> httpMs, storeMs, likeMs;
+    std::size_t found = 0, likeFound = 0;
+    int failures = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      for (const std::string& q : l.queries) {
+        auto start = Clock_::now();
+        const HttpReply r =
+            client.api("GET", "/search?q=" + percentEncoded(q) + "&limit=50", nullptr, token);
+        httpMs.push_back(since(start) * 1000);
+        if (r.status != 200) ++failures;
+        start = Clock_::now();
+        const std::string data = store.search(userId, q, 50);
+        storeMs.push_back(since(start) * 1000);
+        if (round == 0) {
+          const auto json = nlohmann::ordered_json::parse(data);
+          found += json["tasks"].size() + json["reminders"].size() + json["anniversaries"].size();
+        }
+        start = Clock_::now();
+        const std::size_t n = likeScan(q);
+        likeMs.push_back(since(start) * 1000);
+        if (round == 0) likeFound += n;
+      }
+    }
+    const double store50 = percentile(storeMs, 0.5), like50 = percentile(likeMs, 0.5);
+    std::printf(
+        "%-10s search %d character%s: p50 %.2f ms over HTTP, %.2f ms in the store (p90 %.2f); "
+        "LIKE scan p50 %.2f ms: %.0f x faster; %zu results of %zu queries%s%s\n",
+        name.c_str(), l.length, l.length == 1 ? "" : "s", percentile(httpMs, 0.5), store50,
+        percentile(storeMs, 0.9), like50, like50 / std::max(store50, 1e-3), found, l.queries.size(),
+        found == likeFound ? "" : ", RESULTS DIFFER FROM THE SCAN", failures ? ", FAILURES" : "");
+  }
+  std::printf("%-10s search: targets p50 < 20 ms on SQLite, 5 characters >= 10 x the LIKE scan\n",
+              name.c_str());
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -402,6 +576,8 @@ int main(int argc, char** argv) {
     if (flag == "--sign-ins") options.signIns = std::clamp(std::atoi(value.c_str()), 1, 1000);
     if (flag == "--sync-records")
       options.syncRecords = std::clamp(std::atoi(value.c_str()), 500, 1'000'000);
+    if (flag == "--search-tasks")
+      options.searchTasks = std::clamp(std::atoi(value.c_str()), 1'000, 1'000'000);
     if (flag == "--backend")
       options.backends = {value == "postgresql" ? TestBackend::Postgres : TestBackend::Sqlite};
   }
@@ -421,6 +597,7 @@ int main(int argc, char** argv) {
     try {
       run(backend, options);
       runSync(backend, options);
+      runSearch(backend, options);
     } catch (const std::exception& e) {
       std::printf("%s: %s\n", backendName(backend).c_str(), e.what());
     }

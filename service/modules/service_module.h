@@ -30,6 +30,7 @@
 #include "shell/random.h"
 #include "store/database.h"
 #include "sync/access.h"
+#include "sync/record_index.h"
 
 namespace tessaly::service {
 
@@ -68,11 +69,17 @@ class ModuleContext {
   const WorkspaceAccess& workspaces() const;
   void publishWorkspaces(const WorkspaceAccess& access) { workspaces_ = &access; }
 
+  // The index every written record version is handed to (sync/record_index.h): published by the
+  // search module for the synchronisation module listed after it; null when none is.
+  const RecordIndex* recordIndex() const { return recordIndex_; }
+  void publishRecordIndex(const RecordIndex& index) { recordIndex_ = &index; }
+
  private:
   const Settings& settings_;
   ModuleParts parts_;
   AccountService* accounts_ = nullptr;
   const WorkspaceAccess* workspaces_ = nullptr;
+  const RecordIndex* recordIndex_ = nullptr;
 };
 
 // A built module: it owns its stores and answers its endpoints.

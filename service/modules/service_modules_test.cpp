@@ -36,6 +36,7 @@ TEST(ServiceModules, ShippedMigrationsKeepTheirNumbersAndTexts) {
       {4, "class_config", "6589a319a988b23eaaafbf064f89562f1fafcce5f99879ef3b12944a5970719b"},
       {5, "workspaces", "f3b305d786246edfeb230db4cdb3a68e1d27591a9593fe8037a6bd82c3ebea63"},
       {6, "sync", "c77bdb5a97cb89c1e1a0f4b374fa235beb87475b42fea6f1dea674db891eee14"},
+      {7, "search", "a2dc0c236aab939ac80d7d851c05641ec34631db3446db40251e0f402d30df97"},
   };
   const std::vector<Migration> all = serviceMigrations();
   ASSERT_GE(all.size(), std::size(shipped));

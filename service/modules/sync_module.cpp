@@ -5,8 +5,6 @@
 //   POST /history/{id}/restore → `entity`, `record`
 // Needs the accounts and workspaces modules before it.
 #include <algorithm>
-#include <boost/url/encoding_opts.hpp>
-#include <boost/url/parse_query.hpp>
 #include <cmath>
 
 #include "api/fields.h"
@@ -70,21 +68,6 @@ const Migration kMigrations[] = {
      "CREATE INDEX sync_departures_scope_seq ON sync_departures (scope, change_seq);"},
 };
 
-// A query parameter's decoded value ("+" as a space, as forms send it); empty when absent.
-std::string queryValue(const HttpRequest& request, std::string_view key) {
-  const std::string_view query = request.query();
-  if (query.empty()) return {};
-  const auto params =
-      boost::urls::parse_query(boost::urls::string_view(query.data(), query.size()));
-  if (!params) return {};
-  boost::urls::encoding_opts form;
-  form.space_as_plus = true;
-  for (const auto& p : *params) {
-    if (p.key.decode(form) == key) return p.has_value ? p.value.decode(form) : std::string();
-  }
-  return {};
-}
-
 HttpResponse dataText(std::string dataJson) {
   HttpResponse r;
   r.setHeader("Content-Type", "application/json; charset=utf-8");
@@ -99,8 +82,9 @@ class Sync final : public ServiceModule {
  public:
   explicit Sync(ModuleContext& c)
       : accounts_(c.accounts()),
-        records_(SyncContext{c.database(), c.clock(), c.random(), c.workspaces()}),
-        history_(SyncContext{c.database(), c.clock(), c.random(), c.workspaces()}) {}
+        records_(SyncContext{c.database(), c.clock(), c.random(), c.workspaces(), c.recordIndex()}),
+        history_(
+            SyncContext{c.database(), c.clock(), c.random(), c.workspaces(), c.recordIndex()}) {}
 
   void addRoutes(Router& router) override {
     router.add("POST", "/sync/push", [this](const RouteContext& ctx) {

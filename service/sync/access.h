@@ -32,6 +32,7 @@
 #include "shell/random.h"
 #include "store/database.h"
 #include "sync/merge.h"
+#include "sync/record_index.h"
 
 namespace tessaly::service {
 
@@ -77,6 +78,8 @@ struct SyncContext {
   const Clock& clock;
   Random& random;
   const WorkspaceAccess& access;
+  // Kept current with every version written; none when no module keeps one.
+  const RecordIndex* index = nullptr;
 };
 
 }  // namespace tessaly::service

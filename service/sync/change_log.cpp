@@ -4,8 +4,9 @@
 
 namespace tessaly::service {
 
-ChangeLog::ChangeLog(Connection& c, Random& random, std::int64_t nowMs, std::string actorUserId)
-    : c_(c), random_(random), nowMs_(nowMs), actor_(std::move(actorUserId)) {
+ChangeLog::ChangeLog(Connection& c, Random& random, std::int64_t nowMs, std::string actorUserId,
+                     const RecordIndex* index)
+    : c_(c), random_(random), nowMs_(nowMs), actor_(std::move(actorUserId)), index_(index) {
   // SQLite runs one writer at a time already; PostgreSQL queues writers on the clock's row.
   if (c_.backend() == Backend::Postgres)
     c_.run("SELECT value FROM sync_clock WHERE id = 1 FOR UPDATE");
@@ -33,7 +34,8 @@ std::optional<StoredRecord> ChangeLog::find(std::string_view kind, const std::st
 
 void ChangeLog::write(std::string_view kind, const std::string& id, const std::string& scope,
                       std::int64_t updatedAt, bool deleted, const std::string& body,
-                      const std::optional<StoredRecord>& previous) {
+                      const std::optional<StoredRecord>& previous,
+                      const nlohmann::ordered_json* record) {
   const std::int64_t seq = stamp();
   if (previous) {
     c_.run(
@@ -62,6 +64,9 @@ void ChangeLog::write(std::string_view kind, const std::string& id, const std::s
       " ON CONFLICT (kind, id) DO UPDATE SET scope = excluded.scope,"
       " updated_at = excluded.updated_at, change_seq = excluded.change_seq, body = excluded.body",
       {std::string(kind), id, scope, updatedAt, seq, body});
+  if (index_)
+    index_->recordStored(c_, kind, id, scope, updatedAt, deleted, body, previous.has_value(),
+                         record);
 }
 
 std::int64_t currentChangeClock(Connection& c) {

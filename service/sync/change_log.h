@@ -25,6 +25,7 @@
 
 #include "shell/random.h"
 #include "store/database.h"
+#include "sync/record_index.h"
 
 namespace tessaly::service {
 
@@ -36,16 +37,21 @@ struct StoredRecord {
 
 class ChangeLog {
  public:
-  // Must be made first thing in a write transaction: it takes the clock's lock.
-  ChangeLog(Connection& c, Random& random, std::int64_t nowMs, std::string actorUserId);
+  // Must be made first thing in a write transaction: it takes the clock's lock. `index`, when
+  // given, is kept current with every version written.
+  ChangeLog(Connection& c, Random& random, std::int64_t nowMs, std::string actorUserId,
+            const RecordIndex* index = nullptr);
 
   std::optional<StoredRecord> find(std::string_view kind, const std::string& id);
 
   // Stores `body` as the record's version in `scope`, keeping `previous` (if any) in the history
-  // and, when `scope` is not the previous one, a departure from the previous scope.
+  // and, when `scope` is not the previous one, a departure from the previous scope; then hands
+  // the version to the index. `record` is `body` parsed, when the caller has it, so the index
+  // need not parse it again.
   void write(std::string_view kind, const std::string& id, const std::string& scope,
              std::int64_t updatedAt, bool deleted, const std::string& body,
-             const std::optional<StoredRecord>& previous);
+             const std::optional<StoredRecord>& previous,
+             const nlohmann::ordered_json* record = nullptr);
 
   // The clock value of this transaction, taken at the first call. Also for transactions that
   // change who may read a scope (a member joining a workspace), so they are ordered with the
@@ -57,6 +63,7 @@ class ChangeLog {
   Random& random_;
   const std::int64_t nowMs_;
   const std::string actor_;
+  const RecordIndex* index_;
   std::optional<std::int64_t> stamp_;
 };
 

@@ -70,7 +70,7 @@ Json HistoryStore::restore(const std::string& userId, const std::string& itemId)
   Json result;
   x_.db.transaction([&](Connection& c) {
     const std::int64_t now = x_.clock.nowMs();
-    ChangeLog log(c, x_.random, now, userId);
+    ChangeLog log(c, x_.random, now, userId, x_.index);
     const QueryResult item =
         c.run("SELECT scope, kind, record_id, snapshot FROM sync_history WHERE id = $1", {itemId});
     const std::set<std::string> usable = scopeNames(x_.access.scopesOf(c, userId));
@@ -94,7 +94,7 @@ Json HistoryStore::restore(const std::string& userId, const std::string& itemId)
     const std::int64_t updatedAt = std::max(now, stored ? stored->updatedAt + 1 : now);
     record["deleted_at"] = nullptr;
     record["updated_at"] = updatedAt;
-    log.write(kind, id, *scope, updatedAt, false, record.dump(), stored);
+    log.write(kind, id, *scope, updatedAt, false, record.dump(), stored, &record);
     result = Json{{"entity", kind}, {"record", std::move(record)}};
   });
   return result;

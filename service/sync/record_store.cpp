@@ -134,7 +134,7 @@ std::string RecordStore::push(const std::string& userId, const Json& body) {
   x_.db.transaction([&](Connection& c) {
     answer = {};
     rejected = Json::array();
-    ChangeLog log(c, x_.random, x_.clock.nowMs(), userId);
+    ChangeLog log(c, x_.random, x_.clock.nowMs(), userId, x_.index);
     const std::set<std::string> usable = scopeNames(x_.access.scopesOf(c, userId));
 
     for (const RecordKind kind : allRecordKinds()) {
@@ -182,7 +182,8 @@ std::string RecordStore::push(const std::string& userId, const Json& body) {
           continue;
         }
         const std::string text = record.dump();
-        log.write(kindName(kind), id, *scope, updatedAt, sync::isDeleted(record), text, stored);
+        log.write(kindName(kind), id, *scope, updatedAt, sync::isDeleted(record), text, stored,
+                  &record);
         answer.add(kind, text);
       }
     }
