@@ -2,6 +2,7 @@
 // line here; the shell, the navigation, the settings menu and the month grid read this list.
 import { calendarFeature } from './calendar/feature';
 import { countdownsFeature } from './countdowns/feature';
+import { digestFeature } from './digest/feature';
 import { focusFeature } from './focus/feature';
 import { historyFeature } from './history/feature';
 import { habitsFeature } from './modules/habits/feature';
@@ -25,6 +26,7 @@ export const FEATURES: readonly Feature[] = [
   remindersFeature,
   habitsFeature,
   focusFeature,
+  digestFeature,
   searchFeature,
   workspacesFeature,
 ];

@@ -16,3 +16,4 @@ export * from './habits';
 export * from './countdowns';
 export * from './focus';
 export * from './taskFilter';
+export * from './digest';
