@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -614,6 +615,89 @@ TEST_F(DesktopHostTest, NotificationsReachTheNotificationService) {
   }));
   EXPECT_EQ(seen, (std::multiset<std::string>{"Tessaly | Tessaly 提醒 | 买菜",
                                               "Tessaly | Tessaly 提醒 | 【提前1天】交作业"}));
+}
+
+// Notifications dunst holds now, shown or queued.
+int notificationsPending() {
+  int count = 0;
+  for (const char* which : {"displayed", "waiting"}) {
+    const ProgramRun answer = run({"dunstctl", "count", which});
+    if (answer.status == 0) count += std::atoi(answer.out.c_str());
+  }
+  return count;
+}
+
+TEST_F(DesktopHostTest, AReminderDueWhileTheWindowIsClosedToTheTrayRingsOnTime) {
+  Background dunst({"dunst"});
+  ASSERT_TRUE(waitUntil([] { return busNameOwned("org.freedesktop.Notifications"); }));
+  startHost();
+  ASSERT_TRUE(
+      waitUntil([&] { return callOk(view(), "return Notification.permission;") == "granted"; }));
+  // A ringer's shape: a short poll, and a timer for the reminder's moment that raises the
+  // notification the way notifyUser does, through the page's Notification.
+  constexpr int kPollMs = 250;
+  constexpr int kDueInMs = 4000;
+  const json due = callOk(view(), R"JS(
+    window.ticks = [];
+    window.pollTimer = setInterval(() => window.ticks.push(
+        [Date.now(), document.visibilityState]), Number(pollMs));
+    const due = Date.now() + Number(dueInMs);
+    setTimeout(() => {
+      new Notification('Tessaly 提醒', {body: '给妈妈打电话'});
+    }, Number(dueInMs));
+    return due;)JS",
+                          {{"pollMs", kPollMs}, {"dueInMs", kDueInMs}});
+  ASSERT_TRUE(due.is_number_integer()) << due;
+
+  // The close button of a window that is not pinned hides it to the tray.
+  ASSERT_EQ(run({"wmctrl", "-i", "-c", xid(gtkWindow())}).status, 0);
+  ASSERT_TRUE(waitUntil([&] { return !window().visible(); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return callOk(view(), "return document.visibilityState;") == "hidden"; }));
+  ASSERT_LT(g_get_real_time() / 1000, due.get<std::int64_t>()) << "hidden only after the moment";
+
+  // Asked at most every 100 ms: dunstctl blocks the loop while it runs, and asked on every turn it
+  // would keep the loop's tick always due, so the web view's lower-priority sources (the page's
+  // messages among them) would never get theirs.
+  auto lastAsked = std::chrono::steady_clock::now() - 1s;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastAsked < 100ms) return false;
+        lastAsked = now;
+        return notificationsPending() > 0;
+      },
+      20s));
+  const std::int64_t arrived = g_get_real_time() / 1000;
+  EXPECT_LE(arrived - due.get<std::int64_t>(), 2000) << "the notification came late";
+  EXPECT_FALSE(window().visible());
+
+  // The page's timers keep their cadence while hidden. WebKit's hidden-page alignment, which sets
+  // in a moment after hiding, would space these polls a whole second apart by now.
+  const std::int64_t settled = due.get<std::int64_t>() + 3000;
+  ASSERT_TRUE(waitUntil([&] { return g_get_real_time() / 1000 >= settled; }));
+  const json hiddenGaps = callOk(view(), R"JS(
+    clearInterval(window.pollTimer);
+    const late = window.ticks.filter(([at, state]) => at >= Number(from) && state === 'hidden');
+    const gaps = late.slice(1).map(([at], i) => at - late[i][0]);
+    return gaps.sort((a, b) => a - b);)JS",
+                                 {{"from", due}});
+  ASSERT_GE(hiddenGaps.size(), 2u) << hiddenGaps;
+  EXPECT_LT(hiddenGaps[hiddenGaps.size() / 2].get<int>(), 2 * kPollMs) << hiddenGaps;
+
+  ASSERT_EQ(run({"dunstctl", "close-all"}).status, 0);
+  std::vector<std::string> seen;
+  ASSERT_TRUE(waitUntil([&] {
+    const json history = json::parse(run({"dunstctl", "history"}).out, nullptr, false);
+    seen.clear();
+    if (history.is_discarded()) return false;
+    for (const json& n : history["data"][0]) {
+      seen.push_back(n["summary"]["data"].get<std::string>() + " | " +
+                     n["body"]["data"].get<std::string>());
+    }
+    return !seen.empty();
+  }));
+  EXPECT_EQ(seen, std::vector<std::string>{"Tessaly 提醒 | 给妈妈打电话"});
 }
 
 TEST_F(DesktopHostTest, FilesAreWrittenAndReadOnlyWhereTheUserChoseInADialog) {

@@ -80,6 +80,28 @@ const char* terminationText(WebKitWebProcessTerminationReason reason) {
   return "未知原因";
 }
 
+// The window closed to the tray is still the application: the page's reminder ringer and focus
+// timer run on its timers. WebKit otherwise aligns the timers of a page it takes for hidden
+// (window hidden or minimised) to whole seconds, so a 250 ms interval fires once a second; with
+// this off they keep their own times. Animation frames still stop while hidden.
+void keepTimersWhileHidden(WebKitSettings* settings) {
+  constexpr std::string_view kHiddenPageTimerThrottling = "HiddenPageDOMTimerThrottling";
+  bool found = false;
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (webkit_feature_get_identifier(feature) == kHiddenPageTimerThrottling) {
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+      found = true;
+    }
+  }
+  webkit_feature_list_unref(features);
+  if (!found) {
+    std::fprintf(stderr, "找不到 WebKit 功能 %s，窗口隐藏时界面的计时器可能变慢\n",
+                 std::string(kHiddenPageTimerThrottling).c_str());
+  }
+}
+
 }  // namespace
 
 MainWindow::MainWindow(HostState& state, EmbeddedTable files, const HostDirs& dirs,
@@ -124,6 +146,7 @@ MainWindow::MainWindow(HostState& state, EmbeddedTable files, const HostDirs& di
                                           "user-content-manager", contentManager_, nullptr));
   const GdkRGBA transparent{0, 0, 0, 0};
   webkit_web_view_set_background_color(webView_, &transparent);
+  keepTimersWhileHidden(webkit_web_view_get_settings(webView_));
   if (g_getenv("TESSALY_DEVTOOLS") != nullptr) {
     WebKitSettings* settings = webkit_web_view_get_settings(webView_);
     webkit_settings_set_enable_developer_extras(settings, TRUE);

@@ -107,6 +107,25 @@ describe('startReminderRinger', () => {
     expect(rings).toEqual(['喝水', '午饭']);
   });
 
+  it('rings on the moment a reminder falls due between two polls, not at the next poll', async () => {
+    const { rings, stop } = ringer();
+    await store().create({ content: '吃药', trigger_at: NOW + 4_000 });
+    await store().create({ content: '开会', trigger_at: NOW + 3 * DAY + 6_000, advance_days: [3] });
+    vi.advanceTimersByTime(3_999);
+    expect(rings).toEqual([]);
+    t.clock.now = NOW + 4_000;
+    vi.advanceTimersByTime(1);
+    expect(rings).toEqual(['吃药']);
+    // An advance notice has its own moment too.
+    t.clock.now = NOW + 6_000;
+    vi.advanceTimersByTime(2_000);
+    expect(rings).toEqual(['吃药', '【提前3天】开会']);
+    stop();
+    t.clock.now = NOW + 3 * DAY + 6_000;
+    vi.advanceTimersByTime(3 * DAY);
+    expect(rings).toEqual(['吃药', '【提前3天】开会']);
+  });
+
   it('ignores a storage that fails and a notification that throws', () => {
     store().hydrate([
       reminderRecord({ id: 'a', content: '一', trigger_at: NOW }),

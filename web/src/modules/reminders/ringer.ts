@@ -1,7 +1,9 @@
 // ReminderRinger: rings due reminders while the interface runs. Everything is decided by polls of
 // the core's schedule (core/countdowns/reminder_schedule.h) — at start, on every change of the
 // reminder list and every 15 seconds — so a computer waking from sleep or an interface started
-// again rings whatever became due meanwhile. The fired ledger lives in settings storage
+// again rings whatever became due meanwhile. When a ring falls due before the next of those polls,
+// one more poll is set for that moment, so an alarm rings on its minute and not up to 15 seconds
+// late; it only starts a poll, which decides as any other. The fired ledger lives in settings storage
 // ("calendar.firedReminders") and is per device.
 //
 // On a phone host the host's own scheduler shows the notifications: the ringer still moves
@@ -27,6 +29,22 @@ export const FIRED_REMINDERS_KEY = 'calendar.firedReminders';
 export const RINGER_INTERVAL_MS = 15_000;
 export const HAND_OVER_DELAY_MS = 2_000;
 const EMPTY_SCHEDULE = JSON.stringify({ entries: [] });
+const DAY_MS = 86_400_000;
+
+/** The first moment after `now` at which an unfinished reminder or one of its notices rings. */
+export function nextRingAfter(
+  reminders: readonly { trigger_at: number; finished: boolean; advance_days: readonly number[] }[],
+  now: number,
+): number | null {
+  let next: number | null = null;
+  for (const r of reminders) {
+    if (r.finished || !Number.isFinite(r.trigger_at)) continue;
+    for (const at of [r.trigger_at, ...r.advance_days.map((d) => r.trigger_at - d * DAY_MS)]) {
+      if (at > now && (next === null || at < next)) next = at;
+    }
+  }
+  return next;
+}
 
 export interface RingerOptions {
   now?: () => number;
@@ -65,6 +83,7 @@ export function startReminderRinger({
   let polling = false;
   let again = false;
   let handOverTimer: ReturnType<typeof setTimeout> | undefined;
+  let wakeTimer: ReturnType<typeof setTimeout> | undefined;
   const onPhone = platform === 'android';
 
   const pollOnce = () => {
@@ -118,6 +137,15 @@ export function startReminderRinger({
     } finally {
       polling = false;
     }
+    wakeAtNextRing();
+  };
+
+  const wakeAtNextRing = () => {
+    clearTimeout(wakeTimer);
+    if (stopped || onPhone) return;
+    const at = now();
+    const next = nextRingAfter(useReminderStore.getState().reminders, at);
+    if (next !== null && next - at < RINGER_INTERVAL_MS) wakeTimer = setTimeout(poll, next - at);
   };
 
   const scheduleHandOver = () => {
@@ -149,6 +177,7 @@ export function startReminderRinger({
     unsubscribe();
     clearInterval(interval);
     clearTimeout(handOverTimer);
+    clearTimeout(wakeTimer);
     if (onPhone) void handOver(host(), EMPTY_SCHEDULE, false);
   };
 }
