@@ -145,11 +145,19 @@ test('a shared workspace: invite, accept, tasks both ways, private notes, revoke
   ).toEqual([]);
 
   await member.page.goto('/');
+  await injectStore(member.page);
+  // The start's refresh finds the share gone and sweeps the workspace from the device.
+  await expect
+    .poll(
+      async () =>
+        (await member.page.evaluate(() => window.TessalyStore.localRepository().allTasks())).map(
+          (t) => t.content,
+        ),
+      { timeout: 10_000 },
+    )
+    .toEqual([]);
   await expect(switcher(member.page)).toContainText('工作空间');
   await expect(cell(member.page).getByText('买菜和水果')).toHaveCount(0);
-  await injectStore(member.page);
-  const left = await member.page.evaluate(() => window.TessalyStore.localRepository().allTasks());
-  expect(left.map((t) => t.content)).toEqual([]);
   // The owner keeps the task.
   await expect(cell(owner.page).getByText('买菜和水果')).toBeVisible();
   await owner.context.close();
