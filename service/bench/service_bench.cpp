@@ -97,15 +97,26 @@ std::string signUp(RunningService& service, HttpClient& client, const std::strin
   return r.status == 200 ? r.json()["data"].value("access_token", "") : std::string();
 }
 
-void run(TestBackend backend, const Options& options) {
-  std::unique_ptr<PostgresCluster> cluster;
-  Settings settings;
-  settings.rateLimitScale = 1'000'000;  // one client address makes all the traffic here
-  if (backend == TestBackend::Postgres) {
-    cluster = std::make_unique<PostgresCluster>(PostgresCluster::Options{true});
-    settings.databaseUrl = cluster->createDatabase("bench");
+// The service of one benchmark run, on PostgreSQL over a throw-away cluster of its own. One
+// client address makes all the traffic here, so the per-address limits are lifted.
+struct BenchService {
+  std::unique_ptr<PostgresCluster> cluster;  // outlives the service, declared first
+  std::unique_ptr<RunningService> service;
+
+  explicit BenchService(TestBackend backend) {
+    Settings settings;
+    settings.rateLimitScale = 1'000'000;
+    if (backend == TestBackend::Postgres) {
+      cluster = std::make_unique<PostgresCluster>(PostgresCluster::Options{true});
+      settings.databaseUrl = cluster->createDatabase("bench");
+    }
+    service = std::make_unique<RunningService>(backend, settings);
   }
-  RunningService service(backend, settings);
+};
+
+void run(TestBackend backend, const Options& options) {
+  BenchService bench(backend);
+  RunningService& service = *bench.service;
   HttpClient setup = service.client();
   const std::string email = "bench@example.com";
   if (signUp(service, setup, email).empty()) {
@@ -300,14 +311,8 @@ void runSharedPull(RunningService& service, HttpClient& client, const std::strin
 // Pushes of 500 new records, then pulls of everything (10,000 records), over loopback; beside
 // them the database's own rate for inserting the same rows in transactions of 500.
 void runSync(TestBackend backend, const Options& options) {
-  std::unique_ptr<PostgresCluster> cluster;
-  Settings settings;
-  settings.rateLimitScale = 1'000'000;
-  if (backend == TestBackend::Postgres) {
-    cluster = std::make_unique<PostgresCluster>(PostgresCluster::Options{true});
-    settings.databaseUrl = cluster->createDatabase("bench");
-  }
-  RunningService service(backend, settings);
+  BenchService bench(backend);
+  RunningService& service = *bench.service;
   HttpClient client = service.client();
   const std::string token = signUp(service, client, "sync@example.com");
   if (token.empty()) {
@@ -453,14 +458,8 @@ class ChineseTexts {
 // plain LIKE scan of the same folded texts, newest first, as a search without the index would
 // read them.
 void runSearch(TestBackend backend, const Options& options) {
-  std::unique_ptr<PostgresCluster> cluster;
-  Settings settings;
-  settings.rateLimitScale = 1'000'000;
-  if (backend == TestBackend::Postgres) {
-    cluster = std::make_unique<PostgresCluster>(PostgresCluster::Options{true});
-    settings.databaseUrl = cluster->createDatabase("bench");
-  }
-  RunningService service(backend, settings);
+  BenchService bench(backend);
+  RunningService& service = *bench.service;
   HttpClient client = service.client();
   const std::string token = signUp(service, client, "search@example.com");
   const std::string name = backendName(backend);
