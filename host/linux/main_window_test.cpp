@@ -328,6 +328,9 @@ TEST_F(MainWindowTest, TheMonthGridFitsTheWindowAtTheDefaultAndTheMinimumSize) {
     const grid = document.querySelector('[role="grid"][aria-label="月视图"]');
     const more = document.querySelector(`.cal-month [data-date="${today}"] .cal-cell__more`);
     if (!grid || !more) {
+      // The narrow layout opens on the day panel; its "月历" shows the month grid.
+      const month = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '月历');
+      if (!grid && month) month.click();
       return {width: innerWidth, page: location.pathname,
               placeholder: !!document.querySelector('.cal-month--placeholder')};
     }
