@@ -1,6 +1,10 @@
 import { defineConfig } from '@playwright/test';
 import { chromiumLaunch } from './e2e/chromium';
-import { e2eDataDir as dataDir, e2ePort as port } from './e2e/support/server';
+import {
+  e2eDataDir as dataDir,
+  e2ePort as port,
+  writePublishedHolidayTable,
+} from './e2e/support/server';
 
 // Each run starts its own tessaly-server on a port of its own with an empty data directory, and
 // serves the web build from dist/ (make web). Every test registers accounts of its own from
@@ -23,7 +27,7 @@ export default defineConfig({
     trace: 'off',
   },
   webServer: {
-    command: `rm -rf '${dataDir}' && exec '${server}' --listen 127.0.0.1:${port} --data '${dataDir}' --web dist --rate-limit-scale 100`,
+    command: `rm -rf '${dataDir}' && exec '${server}' --listen 127.0.0.1:${port} --data '${dataDir}' --web dist --rate-limit-scale 100 --holiday-table '${writePublishedHolidayTable()}'`,
     url: `http://127.0.0.1:${port}/api/v1/settings/public`,
     reuseExistingServer: false,
     stdout: 'ignore',

@@ -13,7 +13,10 @@ const char* const kRules[] = {"daily",
                               "yearly",
                               "monthly_last",
                               "every_n_days:45",
-                              "yearly_nth_week:3-5-7"};
+                              "yearly_nth_week:3-5-7",
+                              "lunar_yearly:L6-15",
+                              "lunar_monthly:30",
+                              "workdays"};
 
 // One rule kind per benchmark argument; a month's worth of starting days per iteration.
 void BM_NextOccurrence(benchmark::State& state) {
@@ -26,7 +29,7 @@ void BM_NextOccurrence(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 31);
 }
-BENCHMARK(BM_NextOccurrence)->DenseRange(0, 6);
+BENCHMARK(BM_NextOccurrence)->DenseRange(0, 9);
 
 // "monthly" from the 31st walks the most months; "yearly" from 29 February the most years.
 void BM_NextOccurrenceLongestSearch(benchmark::State& state) {

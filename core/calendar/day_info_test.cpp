@@ -97,19 +97,20 @@ TEST(LunarTable, HolidayMark) {
 }
 
 // The rest ranges are expanded day by day, both ends included: 2025 has 28 rest days and 5
-// working days, 2026 has 33 and 6; no other year has marks.
+// working days, 2026 has 33 and 6; a year after the table's last has none.
 TEST(Holidays, TablesExpandTheirRanges) {
   std::map<int, std::pair<int, int>> counts;
-  for (std::int64_t d = daysFromCivil(2024, 1, 1); d <= daysFromCivil(2027, 12, 31); ++d) {
+  for (std::int64_t d = daysFromCivil(2025, 1, 1); d <= daysFromCivil(2099, 12, 31); ++d) {
     const auto key = toDateKey(d);
     if (const auto mark = holidayMark(key)) {
       auto& [rest, work] = counts[civilFromDays(d).year];
       (mark->kind == "rest" ? rest : work) += 1;
     }
   }
-  EXPECT_EQ(counts.size(), 2u);
   EXPECT_EQ(counts[2025], std::make_pair(28, 5));
   EXPECT_EQ(counts[2026], std::make_pair(33, 6));
+  const int last = *currentHolidayTable()->years.rbegin();
+  EXPECT_EQ(counts.rbegin()->first, last);
 }
 
 DayInfo plainDay() {

@@ -4,8 +4,11 @@
 #include <array>
 #include <cmath>
 #include <tuple>
+#include <vector>
 
 #include "calendar/date_math.h"
+#include "calendar/holidays.h"
+#include "calendar/lunar.h"
 #include "store/record_fields.h"
 
 namespace tessaly::calendar {
@@ -13,6 +16,9 @@ namespace {
 
 constexpr std::string_view kEveryNDays = "every_n_days:";
 constexpr std::string_view kYearlyNthWeek = "yearly_nth_week:";
+constexpr std::string_view kLunarYearly = "lunar_yearly:";
+constexpr std::string_view kLunarMonthly = "lunar_monthly:";
+constexpr std::string_view kWorkdays = "workdays";
 constexpr std::array<std::string_view, 7> kIsoWeekdayNames = {"周一", "周二", "周三", "周四",
                                                               "周五", "周六", "周日"};
 
@@ -49,6 +55,65 @@ bool later(const CivilDateTime& a, const CivilDateTime& b) {
          std::tie(b.hour, b.minute, b.second, b.millisecond);
 }
 
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// The months of one lunar year in order, leap month included; empty out of range.
+std::vector<LunarMonth> lunarMonthsOfYear(int lunarYear) {
+  std::vector<LunarMonth> months;
+  for (int gregorian : {lunarYear, lunarYear + 1}) {
+    const LunarYearFacts* facts = lunarYearFacts(gregorian);
+    if (!facts) return {};
+    for (const LunarMonth& m : facts->months)
+      if (m.year == lunarYear && (months.empty() || m.start > months.back().start))
+        months.push_back(m);
+  }
+  return months;
+}
+
+// Day `day` of a lunar month, or its last day when the month is shorter.
+CivilDate dayOfLunarMonth(const LunarMonth& m, int day) {
+  return civilFromDays(m.start + std::min(day, m.days) - 1);
+}
+
+std::optional<CivilDateTime> nextLunarYearly(const CivilDateTime& from, const RecurrenceRule& r) {
+  const auto start = lunarDate(from.date);
+  if (!start) return std::nullopt;
+  for (int year = start->year; year < start->year + 4; ++year) {
+    const auto months = lunarMonthsOfYear(year);
+    const LunarMonth* target = nullptr;
+    for (const LunarMonth& m : months) {
+      if (m.number != r.month) continue;
+      if (m.leap == r.leap) target = &m;
+      // A leap month's day falls in the ordinary month in years without that leap month.
+      if (!m.leap && r.leap && !target) target = &m;
+    }
+    if (!target) continue;
+    const CivilDateTime at = withDate(from, dayOfLunarMonth(*target, r.day));
+    if (later(at, from)) return at;
+  }
+  return std::nullopt;
+}
+
+std::optional<CivilDateTime> nextLunarMonthly(const CivilDateTime& from, const RecurrenceRule& r) {
+  auto month = lunarMonthOf(from.date);
+  for (int i = 0; month && i < 3; ++i) {
+    const CivilDateTime at = withDate(from, dayOfLunarMonth(*month, r.day));
+    if (later(at, from)) return at;
+    month = lunarMonthOf(civilFromDays(month->start + month->days));
+  }
+  return std::nullopt;
+}
+
+std::optional<CivilDateTime> nextWorkday(const CivilDateTime& from) {
+  for (int i = 1; i <= 366; ++i) {
+    const CivilDateTime at = plusDays(from, i);
+    if (isWorkingDay(at.date)) return at;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<RecurrenceRule> parseCustomRule(std::string_view rule) {
@@ -77,6 +142,30 @@ std::optional<RecurrenceRule> parseCustomRule(std::string_view rule) {
     r.weekday = *weekday;
     return r;
   }
+  if (startsWith(rule, kLunarYearly)) {
+    std::size_t pos = kLunarYearly.size();
+    const bool leap = pos < rule.size() && rule[pos] == 'L';
+    if (leap) ++pos;
+    const auto month = readNumber(rule, pos, 2);
+    if (!month || pos >= rule.size() || rule[pos++] != '-') return std::nullopt;
+    const auto day = readNumber(rule, pos, 2);
+    if (!day || pos != rule.size() || *month < 1 || *month > 12 || *day < 1 || *day > 30)
+      return std::nullopt;
+    RecurrenceRule r{RecurrenceRule::Kind::LunarYearly};
+    r.month = *month;
+    r.leap = leap;
+    r.day = *day;
+    return r;
+  }
+  if (startsWith(rule, kLunarMonthly)) {
+    std::size_t pos = kLunarMonthly.size();
+    const auto day = readNumber(rule, pos, 2);
+    if (!day || pos != rule.size() || *day < 1 || *day > 30) return std::nullopt;
+    RecurrenceRule r{RecurrenceRule::Kind::LunarMonthly};
+    r.day = *day;
+    return r;
+  }
+  if (rule == kWorkdays) return RecurrenceRule{RecurrenceRule::Kind::Workdays};
   return std::nullopt;
 }
 
@@ -94,6 +183,14 @@ std::string customRuleText(const RecurrenceRule& rule) {
       return std::string(kYearlyNthWeek) + std::to_string(std::clamp(rule.month, 1, 12)) + "-" +
              std::to_string(std::clamp(rule.week, 1, 5)) + "-" +
              std::to_string(std::clamp(rule.weekday, 1, 7));
+    case RecurrenceRule::Kind::LunarYearly:
+      return std::string(kLunarYearly) + (rule.leap ? "L" : "") +
+             std::to_string(std::clamp(rule.month, 1, 12)) + "-" +
+             std::to_string(std::clamp(rule.day, 1, 30));
+    case RecurrenceRule::Kind::LunarMonthly:
+      return std::string(kLunarMonthly) + std::to_string(std::clamp(rule.day, 1, 30));
+    case RecurrenceRule::Kind::Workdays:
+      return std::string(kWorkdays);
   }
   return {};
 }
@@ -113,6 +210,13 @@ std::string recurrenceLabel(std::string_view rule) {
     case RecurrenceRule::Kind::YearlyNthWeek:
       return "每年 " + std::to_string(custom->month) + " 月第 " + std::to_string(custom->week) +
              " 个" + std::string(kIsoWeekdayNames[static_cast<std::size_t>(custom->weekday - 1)]);
+    case RecurrenceRule::Kind::LunarYearly:
+      return "农历每年" + lunarMonthName(custom->leap ? -custom->month : custom->month) + "月" +
+             lunarDayName(custom->day);
+    case RecurrenceRule::Kind::LunarMonthly:
+      return "农历每月" + lunarDayName(custom->day);
+    case RecurrenceRule::Kind::Workdays:
+      return "法定工作日";
   }
   return {};
 }
@@ -152,6 +256,12 @@ std::optional<CivilDateTime> nextOccurrence(const CivilDateTime& from, std::stri
         if (day && later(withDate(from, *day), from)) return withDate(from, *day);
       }
       return std::nullopt;
+    case RecurrenceRule::Kind::LunarYearly:
+      return nextLunarYearly(from, *custom);
+    case RecurrenceRule::Kind::LunarMonthly:
+      return nextLunarMonthly(from, *custom);
+    case RecurrenceRule::Kind::Workdays:
+      return nextWorkday(from);
   }
   return std::nullopt;
 }

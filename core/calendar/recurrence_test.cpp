@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <tuple>
+#include <utility>
 
+#include "calendar/date_key.h"
 #include "calendar/date_math.h"
+#include "calendar/holidays.h"
+#include "calendar/lunar.h"
 #include "testing/cases.h"
 
 namespace tessaly::calendar {
@@ -26,6 +31,12 @@ nlohmann::json describe(const std::optional<RecurrenceRule>& r) {
               {"month", r->month},
               {"week", r->week},
               {"weekday", r->weekday}};
+    case RecurrenceRule::Kind::LunarYearly:
+      return {{"kind", "lunar_yearly"}, {"month", r->month}, {"leap", r->leap}, {"day", r->day}};
+    case RecurrenceRule::Kind::LunarMonthly:
+      return {{"kind", "lunar_monthly"}, {"day", r->day}};
+    case RecurrenceRule::Kind::Workdays:
+      return {{"kind", "workdays"}};
   }
   return nullptr;
 }
@@ -95,7 +106,11 @@ TEST(RecurrenceRange, EveryRuleMovesForwardAndKeepsTheTime) {
                          "monthly_last",
                          "every_n_days:45",
                          "yearly_nth_week:3-5-7",
-                         "yearly_nth_week:2-1-3"};
+                         "yearly_nth_week:2-1-3",
+                         "lunar_yearly:12-30",
+                         "lunar_yearly:L6-15",
+                         "lunar_monthly:30",
+                         "workdays"};
   for (auto n = daysFromCivil(2023, 1, 1); n <= daysFromCivil(2026, 12, 31); ++n) {
     const CivilDateTime from{civilFromDays(n), 13, 7, 59, 999};
     for (const char* rule : rules) {
@@ -119,6 +134,22 @@ TEST(RecurrenceRange, EveryRuleMovesForwardAndKeepsTheTime) {
         ASSERT_EQ(next->date.month, 3);
         ASSERT_GT(next->date.day, 28);
         ASSERT_EQ(dayOfWeek(daysFromCivil(next->date)), 0);
+      }
+      if (r == "lunar_yearly:12-30") {
+        // 腊月's last day, whether it has 29 or 30 days: the day before the lunar new year.
+        const auto after = lunarDate(civilFromDays(daysFromCivil(next->date) + 1));
+        ASSERT_EQ(std::make_pair(after->month, after->day), std::make_pair(1, 1));
+      }
+      if (r == "lunar_yearly:L6-15" || r == "lunar_monthly:30") {
+        const auto lunar = lunarDate(next->date);
+        ASSERT_TRUE(lunar->day == 15 || r == "lunar_monthly:30");
+        ASSERT_TRUE(r != "lunar_yearly:L6-15" || std::abs(lunar->month) == 6);
+        ASSERT_LE(gap, r == "lunar_monthly:30" ? 31 : 385);
+      }
+      if (r == "workdays") {
+        ASSERT_TRUE(isWorkingDay(next->date));
+        for (auto d = n + 1; d < daysFromCivil(next->date); ++d)
+          ASSERT_FALSE(isWorkingDay(civilFromDays(d))) << toDateKey(d);
       }
     }
   }

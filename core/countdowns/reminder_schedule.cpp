@@ -414,4 +414,10 @@ std::optional<std::string> reminderRowTextsJson(std::string_view reminders) {
   return rows.dump();
 }
 
+bool finishedAfterEdit(std::string_view rule, std::optional<double> count, double firedCount,
+                       bool wasFinished) {
+  const bool roomForMore = !rule.empty() && (!count || *count > firedCount);
+  return roomForMore ? false : wasFinished;
+}
+
 }  // namespace tessaly::countdowns

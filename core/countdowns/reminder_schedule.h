@@ -61,6 +61,15 @@ std::optional<std::int64_t> nextTrigger(std::int64_t triggerAt, std::string_view
 // anything else (fractions, 0, 31, texts, a value that is not a list) is dropped.
 std::vector<int> advanceDaysOf(const Json& value);
 
+// Whether an edit leaves a reminder finished. An edit that gives a repeating reminder room for
+// more rings (a count above what has rung, or no count) makes it active again; any other edit
+// keeps the state it had:
+//   finishedAfterEdit("daily", 5, 3, true) == false      two rings left
+//   finishedAfterEdit("daily", 3, 3, true) == true       used up
+//   finishedAfterEdit("", std::nullopt, 1, true) == true a one-off never comes back
+bool finishedAfterEdit(std::string_view rule, std::optional<double> count, double firedCount,
+                       bool wasFinished);
+
 // The ledger from its stored text: an object of moments. A key without a colon is a ring at the
 // trigger moment ({key}:0); members whose value is not a number are dropped; text that is missing,
 // malformed or not an object gives an empty ledger.

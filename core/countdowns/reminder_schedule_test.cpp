@@ -167,6 +167,29 @@ LocalClock summerTimeClock() {
           }};
 }
 
+TEST(ReminderSchedule, AnEditReactivatesOnlyARepeatWithRoomForMoreRings) {
+  struct Case {
+    const char* rule;
+    std::optional<double> count;
+    double fired;
+    bool wasFinished;
+    bool want;
+  };
+  const Case cases[] = {
+      {"daily", 5, 3, true, false},              // two more rings
+      {"daily", std::nullopt, 9, true, false},   // no limit
+      {"daily", 3, 3, true, true},               // used up
+      {"daily", 2, 3, true, true},               // fewer than have rung
+      {"daily", 3, 3, false, false},             // never finished: stays active
+      {"", std::nullopt, 1, true, true},         // a one-off never comes back
+      {"hourly", std::nullopt, 1, true, false},  // an unknown rule counts as repeating
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.rule) + " " + std::to_string(c.fired));
+    EXPECT_EQ(finishedAfterEdit(c.rule, c.count, c.fired, c.wasFinished), c.want);
+  }
+}
+
 TEST(ReminderSchedule, RepeatsKeepTheLocalTimeOfDayAcrossADaylightSavingChange) {
   const LocalClock clock = summerTimeClock();
   const std::int64_t before = at("2025-03-29 08:30", clock);

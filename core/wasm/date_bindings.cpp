@@ -143,12 +143,20 @@ std::string parseCustomRuleAnswer(const std::string& rule) {
                      {"month", r->month},
                      {"week", r->week},
                      {"weekday", r->weekday}});
+    case RecurrenceRule::Kind::LunarYearly:
+      return ok(
+          Json{{"kind", "lunar_yearly"}, {"month", r->month}, {"leap", r->leap}, {"day", r->day}});
+    case RecurrenceRule::Kind::LunarMonthly:
+      return ok(Json{{"kind", "lunar_monthly"}, {"day", r->day}});
+    case RecurrenceRule::Kind::Workdays:
+      return ok(Json{{"kind", "workdays"}});
   }
   return ok(nullptr);
 }
 
-// kind: "monthly_last", "every_n_days" (a = n) or "yearly_nth_week" (a, b, c = month, week,
-// weekday); values are clamped into their ranges.
+// kind: "monthly_last", "every_n_days" (a = n), "yearly_nth_week" (a, b, c = month, week,
+// weekday), "lunar_yearly" (a, b, c = month, leap 0 or 1, day), "lunar_monthly" (a = day) or
+// "workdays"; values are clamped into their ranges.
 std::string customRuleTextAnswer(const std::string& kind, int a, int b, int c) {
   RecurrenceRule r;
   if (kind == "monthly_last") {
@@ -161,6 +169,16 @@ std::string customRuleTextAnswer(const std::string& kind, int a, int b, int c) {
     r.month = a;
     r.week = b;
     r.weekday = c;
+  } else if (kind == "lunar_yearly") {
+    r.kind = RecurrenceRule::Kind::LunarYearly;
+    r.month = a;
+    r.leap = b != 0;
+    r.day = c;
+  } else if (kind == "lunar_monthly") {
+    r.kind = RecurrenceRule::Kind::LunarMonthly;
+    r.day = a;
+  } else if (kind == "workdays") {
+    r.kind = RecurrenceRule::Kind::Workdays;
   } else {
     return error("not a custom rule kind");
   }

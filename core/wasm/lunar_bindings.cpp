@@ -56,6 +56,23 @@ std::string holidayMarkJson(const std::string& key) {
                  : nlohmann::json(nullptr));
 }
 
+// The table's version and the years it covers.
+std::string holidayTableInfo() {
+  const auto table = currentHolidayTable();
+  return ok(nlohmann::json{{"version", table->version}, {"years", table->years}});
+}
+
+// Makes a newer table (the text form of calendar/holidays.h) the one in use: {installed: false}
+// when it is not newer than the current one; an error names the first bad line.
+std::string installHolidayTableJson(const std::string& text) {
+  const auto result = installHolidayTable(text);
+  if (const auto* bad = std::get_if<HolidayTableError>(&result))
+    return error("line " + std::to_string(bad->line) + ": " + bad->message);
+  return ok(
+      nlohmann::json{{"installed", std::get<HolidayInstall>(result) == HolidayInstall::Installed},
+                     {"version", currentHolidayTable()->version}});
+}
+
 std::string lunarDateJson(const std::string& key) {
   const auto date = validDate(key);
   const auto lunar = date ? lunarDate(*date) : std::nullopt;
@@ -84,6 +101,8 @@ EMSCRIPTEN_BINDINGS(tessaly_lunar) {
   function("lunarDayLabel", &dayLabelJson);
   function("lunarDayText", &lunarDayTextJson);
   function("lunarHolidayMark", &holidayMarkJson);
+  function("holidayTableInfo", &holidayTableInfo);
+  function("installHolidayTable", &installHolidayTableJson);
   function("lunarDate", &lunarDateJson);
   function("lunarMonthDayText", &lunarMonthDayTextOrEmpty);
   function(

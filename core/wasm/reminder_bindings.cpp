@@ -66,6 +66,12 @@ EMSCRIPTEN_BINDINGS(tessaly_reminders) {
       +[](const std::string& text) { return okJson(wasm::dumped(countdowns::readLedger(text))); });
   emscripten::function("reminderAdvanceDays", &advanceDays);
   emscripten::function(
+      "reminderFinishedAfterEdit",
+      +[](const std::string& rule, double count, bool hasCount, double fired, bool wasFinished) {
+        return countdowns::finishedAfterEdit(
+            rule, hasCount ? std::optional<double>(count) : std::nullopt, fired, wasFinished);
+      });
+  emscripten::function(
       "reminderRowTexts", +[](const std::string& reminders) {
         return okJsonOr(countdowns::reminderRowTextsJson(reminders), "not a list of records");
       });

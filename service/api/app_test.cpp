@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "calendar/holidays.h"
+#include "modules/service_module.h"
 #include "testing/test_service.h"
 
 namespace tessaly::service {
@@ -56,8 +58,47 @@ TEST(App, PublicSettingsCarryThePollInterval) {
   const auto r = app.handleRequest(request("GET", "/api/v1/settings/public"));
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(header(r, "Content-Type"), "application/json; charset=utf-8");
-  EXPECT_EQ(bodyOf(r), Json::parse(R"({"data": {"sync_interval_seconds": 7}})"));
+  const auto builtIn = std::get<calendar::HolidayTable>(
+      calendar::readHolidayTable(calendar::builtInHolidayTableText()));
+  EXPECT_EQ(
+      bodyOf(r),
+      (Json{{"data", {{"sync_interval_seconds", 7}, {"holiday_table_version", builtIn.version}}}}));
   EXPECT_EQ(header(r, "Access-Control-Allow-Origin"), "*");
+}
+
+// A newer holiday table given to the service is what devices fetch, named by its version; an
+// unreadable or malformed one stops the service at start instead of being served.
+TEST(App, ServesTheHolidayTableItWasGiven) {
+  const fs::path file =
+      fs::temp_directory_path() / ("tessaly-holidays-" + std::to_string(::getpid()));
+  const std::string newer =
+      "tessaly-holidays 1\nversion 99999999\nyear 2098\nrest 2098-10-01 2098-10-07 国庆节\n";
+  std::ofstream(file) << newer;
+  Settings settings;
+  settings.holidayTableFile = file.string();
+  const auto check = serviceModule("public").checkSettings;
+  EXPECT_EQ(check(settings), std::nullopt);
+  {
+    const App app(StaticFiles({}), publicModuleOnly(settings));
+    const auto pub = app.handleRequest(request("GET", "/api/v1/settings/public"));
+    EXPECT_EQ(bodyOf(pub)["data"]["holiday_table_version"], 99999999);
+    const auto r = app.handleRequest(request("GET", "/api/v1/settings/holidays"));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, newer);
+    EXPECT_EQ(header(r, "Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_EQ(header(r, "ETag"), "\"holidays-99999999\"");
+    auto again = request("GET", "/api/v1/settings/holidays");
+    again.headers["if-none-match"] = "\"holidays-99999999\"";
+    const auto cached = app.handleRequest(again);
+    EXPECT_EQ(cached.status, 304);
+    EXPECT_TRUE(cached.body.empty());
+  }
+  calendar::restoreBuiltInHolidayTable();
+
+  std::ofstream(file) << "tessaly-holidays 1\nversion 5\nyear 2098\nwork 2097-01-01\n";
+  EXPECT_EQ(check(settings), "--holiday-table: line 4: bad or foreign date");
+  fs::remove(file);
+  EXPECT_EQ(check(settings), "--holiday-table: cannot read " + file.string());
 }
 
 TEST(App, FailuresAnswerWithTheErrorEnvelope) {

@@ -38,6 +38,9 @@ TEST_P(RequestLog, AFailedRequestLogsNoTokenPasswordQueryOrBody) {
       // A calendar-feed style address: the token in the query of a GET.
       {"GET", "/history?entity=task&token=" + querySecret, nullptr,
        "GET /api/v1/history: 500 internal_error (database error)"},
+      // A subscription link: its secret is the path itself.
+      {"GET", "/feed/" + querySecret + ".ics", nullptr,
+       "GET /api/v1/feed/…: 500 internal_error (database error)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

@@ -1,10 +1,10 @@
 // Load generator for the account service: sign-ins and token refreshes per second, pushes and
-// pulls of synchronised records, and global search, over loopback against an in-process server on
-// SQLite and on a throw-away PostgreSQL cluster. Everything runs on 127.0.0.1 and every loop is
-// bounded by a request count and a time limit.
+// pulls of synchronised records, global search and the calendar feed, over loopback against an
+// in-process server on SQLite and on a throw-away PostgreSQL cluster. Everything runs on 127.0.0.1
+// and every loop is bounded by a request count and a time limit.
 //
 //   service_bench [--seconds N] [--connections N] [--sign-ins N] [--sync-records N]
-//                 [--search-tasks N] [--backend sqlite|postgresql]
+//                 [--search-tasks N] [--feed-tasks N] [--backend sqlite|postgresql]
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -41,6 +41,7 @@ struct Options {
   int signIns = 40;
   int syncRecords = 10'000;
   int searchTasks = 100'000;
+  int feedTasks = 10'000;
   std::vector<TestBackend> backends{TestBackend::Sqlite, TestBackend::Postgres};
 };
 
@@ -563,6 +564,103 @@ void runSearch(TestBackend backend, const Options& options) {
   std::printf("%-10s search: targets p50 < 20 ms on SQLite, 5 characters >= 10 x the LIKE scan\n",
               name.c_str());
 }
+// GET /feed/{token}.ics of one account of options.feedTasks dated tasks (half of them timed), 50
+// countdown days and 20 courses over a term: the whole file, and the 304 a subscriber gets when
+// nothing changed (which builds the file too, to compare its tag).
+void runFeed(TestBackend backend, const Options& options) {
+  BenchService bench(backend);
+  RunningService& service = *bench.service;
+  HttpClient client = service.client();
+  const std::string token = signUp(service, client, "feed@example.com");
+  const std::string name = backendName(backend);
+  if (token.empty()) {
+    std::cout << name << ": could not create the account\n";
+    return;
+  }
+  // A push holds at most 500 records: the countdown days and courses first, then the tasks.
+  nlohmann::ordered_json extras = {{"anniversaries", nlohmann::ordered_json::array()},
+                                   {"class_schedules", nlohmann::ordered_json::array()}};
+  for (int i = 0; i < 50; ++i)
+    extras["anniversaries"].push_back({{"id", "a" + std::to_string(i)},
+                                       {"title", "纪念日 " + std::to_string(i)},
+                                       {"target_date", "2020-03-" + std::to_string(10 + i % 18)},
+                                       {"rules", {"monthly", "hundred_day", "yearly"}},
+                                       {"calendar", i % 5 ? "solar" : "lunar"},
+                                       {"updated_at", 1'700'000'000'000}});
+  for (int i = 0; i < 20; ++i)
+    extras["class_schedules"].push_back({{"id", "c" + std::to_string(i)},
+                                         {"name", "课程 " + std::to_string(i)},
+                                         {"weekday", i % 5 + 1},
+                                         {"period", i % 8 + 1},
+                                         {"start_time", "08:00"},
+                                         {"end_time", "09:35"},
+                                         {"week_pattern", i % 3 ? "all" : "odd"},
+                                         {"updated_at", 1'700'000'000'000}});
+  bool seeded = client.api("POST", "/sync/push", extras, token).status == 200;
+  constexpr int kBatch = 500;
+  for (int first = 0; seeded && first < options.feedTasks; first += kBatch) {
+    nlohmann::ordered_json tasks = nlohmann::ordered_json::array();
+    for (int n = first; n < std::min(first + kBatch, options.feedTasks); ++n) {
+      auto task = benchTask(n, 1'700'000'000'000 + n);
+      char date[16];
+      std::snprintf(date, sizeof date, "2025-%02d-%02d", n % 12 + 1, n % 28 + 1);
+      task["date"] = date;
+      if (n % 2) task["time"] = "";
+      tasks.push_back(std::move(task));
+    }
+    seeded = client.api("POST", "/sync/push", {{"tasks", std::move(tasks)}}, token).status == 200;
+  }
+  if (!seeded) {
+    std::cout << name << " feed: seeding failed\n";
+    return;
+  }
+  client.api("PUT", "/class-config",
+             {{"term_start", "2025-09-01"},
+              {"term_weeks", 18},
+              {"periods", nlohmann::ordered_json::array()},
+              {"updated_at", 0}},
+             token);
+  const HttpReply link = client.api("POST", "/feed/token", nullptr, token);
+  const std::string target = "/api/v1/feed/" + link.json()["data"].value("token", "") + ".ics";
+
+  // Built: each fetch after a one-task change, so the file is made anew. Kept: unchanged.
+  constexpr int kFetches = 9;
+  std::vector<double> builtMs, keptMs, notModifiedMs;
+  std::string etag;
+  std::size_t bytes = 0;
+  bool failed = false;
+  for (int i = 0; i < kFetches; ++i) {
+    client.api("POST", "/sync/push",
+               {{"tasks", nlohmann::ordered_json::array({benchTask(0, 1'800'000'000'000 + i)})}},
+               token);
+    const auto t0 = Clock_::now();
+    const HttpReply r = client.request("GET", target);
+    builtMs.push_back(since(t0) * 1000);
+    failed |= r.status != 200;
+    bytes = r.body.size();
+  }
+  for (int i = 0; i < kFetches; ++i) {
+    const auto t0 = Clock_::now();
+    const HttpReply r = client.request("GET", target);
+    keptMs.push_back(since(t0) * 1000);
+    failed |= r.status != 200;
+    etag = r.header("etag");
+  }
+  for (int i = 0; i < kFetches; ++i) {
+    const auto t0 = Clock_::now();
+    const HttpReply r = client.request("GET", target, {}, {{"If-None-Match", etag}});
+    notModifiedMs.push_back(since(t0) * 1000);
+    failed |= r.status != 304;
+  }
+  std::printf(
+      "%-10s feed: %d tasks, 50 countdown days, 20 courses, %.1f MB: built %.1f ms, "
+      "unchanged %.1f ms, 304 %.1f ms (medians of %d)%s\n",
+      name.c_str(), options.feedTasks, bytes / 1e6, percentile(builtMs, 0.5),
+      percentile(keptMs, 0.5), percentile(notModifiedMs, 0.5), kFetches,
+      failed ? ", FAILURES" : "");
+  std::printf("%-10s feed: target < 100 ms for 10,000 tasks\n", name.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -577,6 +675,8 @@ int main(int argc, char** argv) {
       options.syncRecords = std::clamp(std::atoi(value.c_str()), 500, 1'000'000);
     if (flag == "--search-tasks")
       options.searchTasks = std::clamp(std::atoi(value.c_str()), 1'000, 1'000'000);
+    if (flag == "--feed-tasks")
+      options.feedTasks = std::clamp(std::atoi(value.c_str()), 500, 1'000'000);
     if (flag == "--backend")
       options.backends = {value == "postgresql" ? TestBackend::Postgres : TestBackend::Sqlite};
   }
@@ -597,6 +697,7 @@ int main(int argc, char** argv) {
       run(backend, options);
       runSync(backend, options);
       runSearch(backend, options);
+      runFeed(backend, options);
     } catch (const std::exception& e) {
       std::printf("%s: %s\n", backendName(backend).c_str(), e.what());
     }

@@ -53,8 +53,8 @@ std::optional<std::string> applyDatabase(Settings& s, const std::string& v) {
 
 const Option kOptions[] = {
     {"--listen", "TESSALY_LISTEN", "HOST:PORT",
-     "address to listen on (default " TESSALY_DEFAULT_LISTEN_HOST ":" TESSALY_TEXT(
-         TESSALY_DEFAULT_LISTEN_PORT) ")",
+     "address to listen on (default " TESSALY_DEFAULT_LISTEN_HOST
+     ":" TESSALY_TEXT(TESSALY_DEFAULT_LISTEN_PORT) ")",
      &applyListen},
     {"--data", "TESSALY_DATA", "DIR",
      "data directory: the SQLite database and the mail outbox DIR/outbox (default ./data)",
@@ -176,12 +176,72 @@ const Option kOptions[] = {
        s.appLatest = v;
        return std::nullopt;
      }},
+    {"--holiday-table", "TESSALY_HOLIDAY_TABLE", "FILE",
+     "a newer statutory holiday table (the text tools/holidays/build.mjs writes) that devices "
+     "fetch from GET /settings/holidays; read at start (default: the one built in)",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       s.holidayTableFile = v;
+       return std::nullopt;
+     }},
     {"--rate-limit-scale", "TESSALY_RATE_LIMIT_SCALE", "N",
      "multiplies every rate limit (default 1; load tests raise it)",
      [](Settings& s, const std::string& v) -> std::optional<std::string> {
        const auto n = parseNumber<int>(v, 1, 1000000);
        if (!n) return "must be a number from 1 to 1000000";
        s.rateLimitScale = *n;
+       return std::nullopt;
+     }},
+    {"--ai", "TESSALY_AI", "on|off",
+     "the assistant's endpoints /ai/parse and /ai/weekly-summary; off answers 503 (default on)",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       if (v != "on" && v != "off") return "expected on or off";
+       s.aiEnabled = v == "on";
+       return std::nullopt;
+     }},
+    {"--ai-quota", "TESSALY_AI_QUOTA", "N",
+     "assistant requests each account may make per calendar month (default 100)",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       const auto n = parseNumber<int>(v, 0, 1000000);
+       if (!n) return "must be a number from 0 to 1000000";
+       s.aiMonthlyQuota = *n;
+       return std::nullopt;
+     }},
+    {"--ai-chat-url", "TESSALY_AI_CHAT_URL", "URL",
+     "OpenAI-compatible chat service the assistant asks, its base address ending before "
+     "/chat/completions (default none: the built-in rules answer)",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       if (!v.empty() && v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0)
+         return "expected an http:// or https:// address";
+       s.aiChatUrl = v;
+       return std::nullopt;
+     }},
+    {"--ai-chat-model", "TESSALY_AI_CHAT_MODEL", "NAME", "model name sent to the chat service",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       s.aiChatModel = v;
+       return std::nullopt;
+     }},
+    {"--ai-chat-key", "TESSALY_AI_CHAT_KEY", "SECRET",
+     "API key for the chat service, sent as a bearer token; prefer the variable",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       if (v.find_first_of("\r\n") != std::string::npos) return "must be one line";
+       s.aiChatKey = v;
+       return std::nullopt;
+     }},
+    {"--ai-timeout", "TESSALY_AI_TIMEOUT", "SECONDS",
+     "time allowed for one answer of the chat service (default 30)",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       const auto n = parseNumber<int>(v, 1, 55);
+       if (!n) return "must be a whole number of seconds from 1 to 55";
+       s.aiTimeoutSeconds = *n;
+       return std::nullopt;
+     }},
+    {"--ai-utc-offset", "TESSALY_AI_UTC_OFFSET", "MINUTES",
+     "the assistant's time zone as minutes east of UTC, for today and the quota month (default "
+     "480, China)",
+     [](Settings& s, const std::string& v) -> std::optional<std::string> {
+       const auto n = parseNumber<int>(v, -720, 840);
+       if (!n) return "must be a number of minutes from -720 to 840";
+       s.aiUtcOffsetMinutes = *n;
        return std::nullopt;
      }},
 };

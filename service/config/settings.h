@@ -48,6 +48,16 @@ struct Settings {
 
   std::string appLatest;  // JSON text or a file path; empty: no entries
   int rateLimitScale = 1;
+  std::string holidayTableFile;  // empty: the table the core is built with
+
+  // The assistant (modules/assistant_module.cpp): the rules engine unless a chat endpoint is set.
+  bool aiEnabled = true;
+  int aiMonthlyQuota = 100;  // requests per account and calendar month
+  std::string aiChatUrl;     // OpenAI-compatible base address, e.g. https://host/v1
+  std::string aiChatModel;
+  std::string aiChatKey;  // a secret: never printed
+  int aiTimeoutSeconds = 30;
+  int aiUtcOffsetMinutes = 480;  // the zone "today" and the quota month are read in
 
   std::string effectiveDatabaseUrl() const;
   std::string outboxDir() const;

@@ -68,6 +68,36 @@ TEST(Settings, WorkerPoolAndDatabaseConnections) {
   EXPECT_GE(std::get<Settings>(parseSettings({}, envOf({}))).effectiveWorkers(), 2);
 }
 
+TEST(Settings, AssistantRunsOnTheRulesUnlessAChatServiceIsSet) {
+  const auto plain = std::get<Settings>(parseSettings({}, envOf({})));
+  EXPECT_TRUE(plain.aiEnabled);
+  EXPECT_EQ(plain.aiMonthlyQuota, 100);
+  EXPECT_EQ(plain.aiChatUrl, "");
+  EXPECT_EQ(plain.aiTimeoutSeconds, 30);
+  EXPECT_EQ(plain.aiUtcOffsetMinutes, 480);
+  const auto chat = std::get<Settings>(parseSettings(
+      {"--ai-chat-url", "https://llm.example.com/v1", "--ai-quota=0", "--ai-timeout", "5"},
+      envOf({{"TESSALY_AI_CHAT_MODEL", "m1"},
+             {"TESSALY_AI_CHAT_KEY", "sk-s3cret"},
+             {"TESSALY_AI", "off"},
+             {"TESSALY_AI_UTC_OFFSET", "-300"}})));
+  EXPECT_FALSE(chat.aiEnabled);
+  EXPECT_EQ(chat.aiChatUrl, "https://llm.example.com/v1");
+  EXPECT_EQ(chat.aiChatModel, "m1");
+  EXPECT_EQ(chat.aiChatKey, "sk-s3cret");
+  EXPECT_EQ(chat.aiMonthlyQuota, 0);
+  EXPECT_EQ(chat.aiTimeoutSeconds, 5);
+  EXPECT_EQ(chat.aiUtcOffsetMinutes, -300);
+  // The key is never repeated back, neither by the help nor by a refusal.
+  const auto help = std::get<SettingsHelp>(
+                        parseSettings({"--help"}, envOf({{"TESSALY_AI_CHAT_KEY", "sk-s3cret"}})))
+                        .text;
+  EXPECT_NE(help.find("TESSALY_AI_CHAT_KEY"), std::string::npos);
+  EXPECT_EQ(help.find("sk-s3cret"), std::string::npos);
+  const auto refused = parseSettings({"--ai-chat-key", "sk-s3cret\nX"}, envOf({}));
+  EXPECT_EQ(std::get<SettingsError>(refused).message.find("sk-s3cret"), std::string::npos);
+}
+
 TEST(Settings, Ipv6ListenAddress) {
   const auto s = std::get<Settings>(parseSettings({"--listen", "[::1]:8787"}, envOf({})));
   EXPECT_EQ(s.listenHost, "::1");
@@ -96,6 +126,11 @@ TEST(Settings, BadValuesAreRefusedWithTheirName) {
       {{"--mail-from", "a\r\nBcc: x"}, {}, "--mail-from"},
       {{"--workers", "-1"}, {}, "--workers"},
       {{"--smtp-timeout", "0"}, {}, "--smtp-timeout"},
+      {{"--ai", "yes"}, {}, "--ai"},
+      {{"--ai-quota", "-1"}, {}, "--ai-quota"},
+      {{"--ai-chat-url", "llm.example.com"}, {}, "--ai-chat-url"},
+      {{"--ai-timeout", "60"}, {}, "--ai-timeout"},
+      {{}, {{"TESSALY_AI_UTC_OFFSET", "900"}}, "TESSALY_AI_UTC_OFFSET"},
   };
   for (const auto& c : cases) {
     const auto result = parseSettings(c.args, envOf(c.env));

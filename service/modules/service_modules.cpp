@@ -12,14 +12,16 @@ ModuleDefinition workspacesModule();
 ModuleDefinition searchModule();
 ModuleDefinition syncModule();
 ModuleDefinition classConfigModule();
+ModuleDefinition assistantModule();
+ModuleDefinition feedModule();
 
 std::span<const ModuleDefinition> serviceModules() {
   // Built in this order: a module may use what one before it published (the accounts module
   // publishes who a token belongs to, the workspaces module which scopes an account may use, the
   // search module the index that synchronisation keeps current).
   static const ModuleDefinition modules[] = {
-      publicInfoModule(), accountsModule(), workspacesModule(),
-      searchModule(),     syncModule(),     classConfigModule(),
+      publicInfoModule(), accountsModule(),    workspacesModule(), searchModule(),
+      syncModule(),       classConfigModule(), assistantModule(),  feedModule(),
   };
   return modules;
 }

@@ -37,6 +37,8 @@ TEST(ServiceModules, ShippedMigrationsKeepTheirNumbersAndTexts) {
       {5, "workspaces", "f3b305d786246edfeb230db4cdb3a68e1d27591a9593fe8037a6bd82c3ebea63"},
       {6, "sync", "c77bdb5a97cb89c1e1a0f4b374fa235beb87475b42fea6f1dea674db891eee14"},
       {7, "search", "a2dc0c236aab939ac80d7d851c05641ec34631db3446db40251e0f402d30df97"},
+      {8, "assistant", "3c50fe14dfb7d8b08b81e620317dfffb42207177b9c88c0b56a1f078cbdc4cd7"},
+      {9, "feed", "d17cd94f673d72b73a00813088ac8516b9e1efecaf5a05c97c65974ea2b5337a"},
   };
   const std::vector<Migration> all = serviceMigrations();
   ASSERT_GE(all.size(), std::size(shipped));

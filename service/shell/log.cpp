@@ -32,6 +32,9 @@ void logFailedRequest(const HttpRequest& request, int status, std::string_view e
     const auto u = static_cast<unsigned char>(c);
     path += u < 0x20 || u == 0x7f ? '?' : c;
   }
+  // A subscription link's path is its secret: nothing after "/feed/" reaches the log.
+  if (const auto feed = path.find("/feed/"); feed != std::string::npos)
+    path = path.substr(0, feed) + "/feed/…";
   std::string method;
   for (const char c : request.method.substr(0, 16)) method += c >= 'A' && c <= 'Z' ? c : '?';
   logLine(method + " " + path + ": " + std::to_string(status) + " " + std::string(errorCode) +

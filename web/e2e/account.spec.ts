@@ -1,5 +1,6 @@
 import { expect, test, type Page } from '@playwright/test';
 import { captchaAnswer, mailedCode } from './support/server';
+import { skipFirstRunGuide } from './support/session';
 
 /** Drags the slider by hand to `x` canvas units (the answer when not given). */
 async function dragCaptcha(page: Page, x?: number) {
@@ -21,6 +22,7 @@ async function dragCaptcha(page: Page, x?: number) {
 /** Registers a fresh account on the sign-in page and lands on the calendar; returns its address. */
 async function register(page: Page, password: string): Promise<string> {
   const email = `user${Date.now()}${Math.floor(Math.random() * 1000)}@example.cn`;
+  await skipFirstRunGuide(page);
   await page.goto('/');
   await expect(page).toHaveURL(/\/login$/);
   await page.getByRole('tab', { name: '注册' }).click();
@@ -38,6 +40,7 @@ async function register(page: Page, password: string): Promise<string> {
 }
 
 async function signIn(page: Page, email: string, password: string) {
+  await skipFirstRunGuide(page);
   await page.goto('/login');
   await page.getByLabel('邮箱').fill(email);
   await page.getByLabel('密码', { exact: true }).fill(password);

@@ -1,7 +1,9 @@
 // Every feature of this build, in the order their steps run. A new feature is its folder plus one
 // line here; the shell, the navigation, the settings menu and the month grid read this list.
+import { assistantFeature } from './assistant/feature';
 import { calendarFeature } from './calendar/feature';
 import { countdownsFeature } from './countdowns/feature';
+import { dataTransferFeature } from './dataTransfer/feature';
 import { digestFeature } from './digest/feature';
 import { focusFeature } from './focus/feature';
 import { historyFeature } from './history/feature';
@@ -9,10 +11,15 @@ import { habitsFeature } from './modules/habits/feature';
 import { notesFeature } from './modules/notes/feature';
 import { remindersFeature } from './modules/reminders/feature';
 import { timetableFeature } from './modules/timetable/feature';
+import { onboardingFeature } from './onboarding/feature';
+import { paletteFeature } from './palette/feature';
+import { platformFeature } from './platform/feature';
 import { searchFeature } from './search/feature';
 import type { Feature } from './shell/feature';
+import { statsFeature } from './stats/feature';
 import { taskFilterFeature } from './taskFilter/feature';
 import { tasksFeature } from './tasks/feature';
+import { weatherFeature } from './weather/feature';
 import { workspacesFeature } from './workspaces/feature';
 
 export const FEATURES: readonly Feature[] = [
@@ -21,12 +28,19 @@ export const FEATURES: readonly Feature[] = [
   taskFilterFeature,
   countdownsFeature,
   historyFeature,
+  dataTransferFeature,
   notesFeature,
   timetableFeature,
   remindersFeature,
   habitsFeature,
   focusFeature,
   digestFeature,
+  weatherFeature,
   searchFeature,
+  assistantFeature,
+  statsFeature,
   workspacesFeature,
+  platformFeature,
+  paletteFeature,
+  onboardingFeature,
 ];

@@ -26,14 +26,29 @@ export function registerAccount(request: APIRequestContext): Promise<SavedSessio
   return register(playwrightCall(request));
 }
 
-/** Saves `session` in the page before its first paint (once: a later sign-out stays). */
+/** The device's mark that its first-run guide was seen. */
+export const GUIDE_DONE_KEY = 'calendar.onboarding.done.v1';
+
+/**
+ * Saves `session` in the page before its first paint (once: a later sign-out stays). The device
+ * counts as past its first-run guide, which would otherwise cover the page after sign-in.
+ */
 export async function saveSession(page: Page, session: SavedSession): Promise<void> {
-  await page.addInitScript((s) => {
-    if (sessionStorage.getItem('e2e.session-saved')) return;
-    sessionStorage.setItem('e2e.session-saved', '1');
-    localStorage.setItem('calendar.deviceId', s.deviceId);
-    localStorage.setItem('calendar.auth', JSON.stringify({ ...s, role: 'user' }));
-  }, session);
+  await page.addInitScript(
+    ({ s, guideKey }) => {
+      if (sessionStorage.getItem('e2e.session-saved')) return;
+      sessionStorage.setItem('e2e.session-saved', '1');
+      localStorage.setItem('calendar.deviceId', s.deviceId);
+      localStorage.setItem('calendar.auth', JSON.stringify({ ...s, role: 'user' }));
+      localStorage.setItem(guideKey, '1');
+    },
+    { s: session, guideKey: GUIDE_DONE_KEY },
+  );
+}
+
+/** Marks the page's device as past its first-run guide before the first paint (sign-in by hand). */
+export async function skipFirstRunGuide(page: Page): Promise<void> {
+  await page.addInitScript((guideKey) => localStorage.setItem(guideKey, '1'), GUIDE_DONE_KEY);
 }
 
 /** Signs the page in as a new account from its first paint on; returns the session. */

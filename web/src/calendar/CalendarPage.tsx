@@ -7,7 +7,7 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { addDays, addMonths, addYears, splitDateKey, toDateKey, weekViewStart } from '../core';
 import { DayPanel } from '../dayPanel/DayPanel';
-import { useDayMarks, useFeatures } from '../shell/feature';
+import { calendarSlotElements, useDayMarks, useFeatures } from '../shell/feature';
 import { ModuleEntries } from '../shell/ModuleEntries';
 import { useDisplaySettings } from '../shell/settings';
 import { useLayout, useMediaQuery } from '../shell/ui';
@@ -109,7 +109,8 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
     () => monthGridDays(anchor, today, { weeks, restDays, hideRestDays }),
     [anchor, today, weeks, restDays, hideRestDays],
   );
-  const marks = useDayMarks(useFeatures(), placeholderDays, settings);
+  const features = useFeatures();
+  const marks = useDayMarks(features, placeholderDays, settings);
 
   // Loads the displayed month (both months of a week across a month's end); failures leave the
   // view with what the store already holds.
@@ -251,6 +252,7 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
         </div>
         <div className="cal-header__right">
           {/* The weather pill (wide layout) stands first here. */}
+          {wide && calendarSlotElements(features, 'header')}
           <button
             type="button"
             className={`cal-toggle${lunar ? ' cal-toggle--on' : ''}`}

@@ -7,6 +7,7 @@ import { sameMarks, type CellMarks } from '../shell/feature';
 import type { DisplaySettings } from '../shell/settings';
 import { useTaskStore } from '../tasks/taskStore';
 import { WEEKDAYS_MONDAY_FIRST } from './weekdays';
+import { useGridCells } from './holidayTable';
 import {
   calendarFontFamily,
   cellTextStyle,
@@ -91,7 +92,7 @@ export function MonthGrid({
     [anchorMonth, today, weeks, restDays, hideRestDays],
   );
   // The Chinese-calendar labels of the whole grid come from one call.
-  const cells = useMemo(() => gridCells(days) ?? [], [days]);
+  const cells = useGridCells(days);
   const faint = useFaintLines(days);
   const { columns, rows } = gridShape(days.length, hidden.length);
   const shownMonth = weeks > 0 ? today.slice(0, 7) : anchorMonth;

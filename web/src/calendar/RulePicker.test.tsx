@@ -9,13 +9,14 @@ beforeAll(initCoreForTests);
 afterEach(cleanup);
 
 /** The picker with its value held like a dialog holds it; every change is recorded. */
-function setup(initial: string) {
+function setup(initial: string, anchor?: string) {
   const changes: string[] = [];
   function Holder() {
     const [rule, setRule] = useState(initial);
     return (
       <RulePicker
         value={rule}
+        anchor={anchor}
         onChange={(r) => {
           changes.push(r);
           setRule(r);
@@ -136,5 +137,45 @@ describe('RulePicker custom panel', () => {
     fireEvent.click(screen.getByRole('button', { name: '完成' }));
     expect(screen.queryByRole('group', { name: '自定义重复' })).toBeNull();
     expect(changes).toEqual([]);
+  });
+});
+
+describe('RulePicker lunar and working-day rules', () => {
+  it("starts the lunar yearly rule from the item's lunar date, leap month included", () => {
+    // 2025-08-08 is 闰六月十五.
+    const { changes, options } = setup('', '2025-08-08');
+    fireEvent.click(screen.getByRole('option', { name: '自定义…' }));
+    fireEvent.click(screen.getByRole('button', { name: '农历每年' }));
+    expect(changes.at(-1)).toBe('lunar_yearly:L6-15');
+    expect(options()[5]?.textContent).toBe('农历每年闰六月十五');
+    fireEvent.click(screen.getByRole('checkbox', { name: '闰月' }));
+    fireEvent.change(screen.getByLabelText('农历月份'), { target: { value: '12' } });
+    fireEvent.change(screen.getByLabelText('农历日'), { target: { value: '8' } });
+    expect(changes.at(-1)).toBe('lunar_yearly:12-8');
+    expect(options()[5]?.textContent).toBe('农历每年腊月初八');
+  });
+
+  it('sets the lunar monthly rule and reopens on its values', () => {
+    const { changes } = setup('lunar_monthly:30', '2025-01-01');
+    fireEvent.click(screen.getByRole('option', { name: '农历每月三十' }));
+    expect((screen.getByLabelText('农历日') as HTMLSelectElement).value).toBe('30');
+    fireEvent.change(screen.getByLabelText('农历日'), { target: { value: '1' } });
+    expect(changes).toEqual(['lunar_monthly:1']);
+  });
+
+  it.each([
+    ['2025-03-03', false],
+    ['2099-03-03', true],
+  ])('says when the year of %s has no holiday schedule (%s)', (anchor, warned) => {
+    const { changes } = setup('', anchor);
+    fireEvent.click(screen.getByRole('option', { name: '自定义…' }));
+    fireEvent.click(screen.getByRole('button', { name: '法定工作日' }));
+    expect(changes.at(-1)).toBe('workdays');
+    expect(
+      screen.getByText(/避开法定节假日，含调休补班日（节假日安排：2004–\d{4} 年）/),
+    ).toBeTruthy();
+    expect(screen.queryByText('2099 年的节假日安排尚未收录，暂按周一至周五计算') !== null).toBe(
+      warned,
+    );
   });
 });

@@ -1,14 +1,18 @@
 // The repeat-rule picker shared by the task dialog and the reminder editor: a list box of the
 // plain rules plus a custom choice that opens a panel for "every N days", "last day of the
-// month" and "the N-th weekday of a month every year". The rule changes only through onChange.
+// month", "the N-th weekday of a month every year", the lunar yearly and monthly rules and the
+// statutory working days. The rule changes only through onChange.
 import { useId, useRef, useState, type KeyboardEvent } from 'react';
 import {
   customRuleText,
+  holidayTableInfo,
   isCustomRule,
+  lunarDate,
   parseCustomRule,
   recurrenceLabel,
   type RecurrenceRule,
 } from '../core';
+import { useHolidayTableVersion } from './holidayTable';
 import { WEEKDAYS_MONDAY_FIRST } from './weekdays';
 import './rulePicker.css';
 
@@ -16,6 +20,9 @@ interface RulePickerProps {
   /** The current rule text ("" for no repeat). */
   value: string;
   onChange: (rule: string) => void;
+  /** The item's date key: the lunar rules start from its lunar date, and the working-day rule
+   * says when its year has no holiday schedule yet. */
+  anchor?: string;
 }
 
 const PLAIN_CHOICES = [
@@ -34,7 +41,20 @@ const KIND_BUTTONS: { kind: Kind; label: string }[] = [
   { kind: 'every_n_days', label: '每 N 天' },
   { kind: 'monthly_last', label: '每月最后一天' },
   { kind: 'yearly_nth_week', label: '每年第 X 个周几' },
+  { kind: 'lunar_yearly', label: '农历每年' },
+  { kind: 'lunar_monthly', label: '农历每月' },
+  { kind: 'workdays', label: '法定工作日' },
 ];
+
+const LUNAR_MONTHS = ['正', '二', '三', '四', '五', '六', '七', '八', '九', '十', '冬', '腊'];
+const LUNAR_DAYS = Array.from({ length: 30 }, (_, i) => {
+  const d = i + 1;
+  if (d <= 10) return `初${['一', '二', '三', '四', '五', '六', '七', '八', '九', '十'][d - 1]}`;
+  if (d < 20) return `十${['一', '二', '三', '四', '五', '六', '七', '八', '九'][d - 11]}`;
+  if (d === 20) return '二十';
+  if (d < 30) return `廿${['一', '二', '三', '四', '五', '六', '七', '八', '九'][d - 21]}`;
+  return '三十';
+});
 
 /** The values the custom panel shows: from the current custom rule where it gives them. */
 interface Draft {
@@ -43,10 +63,24 @@ interface Draft {
   month: number;
   week: number;
   weekday: number;
+  lunarMonth: number;
+  leap: boolean;
+  lunarDay: number;
 }
 
-function draftFrom(rule: string): Draft {
-  const draft: Draft = { kind: 'every_n_days', n: 2, month: 6, week: 3, weekday: 7 };
+function draftFrom(rule: string, anchor: string | undefined): Draft {
+  // The lunar fields start from the item's own lunar date: a birthday entered on its day.
+  const lunar = anchor ? lunarDate(anchor) : null;
+  const draft: Draft = {
+    kind: 'every_n_days',
+    n: 2,
+    month: 6,
+    week: 3,
+    weekday: 7,
+    lunarMonth: lunar ? Math.abs(lunar.month) : 1,
+    leap: lunar ? lunar.month < 0 : false,
+    lunarDay: lunar?.day ?? 1,
+  };
   const parsed = parseCustomRule(rule);
   if (!parsed) return draft;
   draft.kind = parsed.kind;
@@ -56,6 +90,12 @@ function draftFrom(rule: string): Draft {
     draft.week = parsed.week;
     draft.weekday = parsed.weekday;
   }
+  if (parsed.kind === 'lunar_yearly') {
+    draft.lunarMonth = parsed.month;
+    draft.leap = parsed.leap;
+    draft.lunarDay = parsed.day;
+  }
+  if (parsed.kind === 'lunar_monthly') draft.lunarDay = parsed.day;
   return draft;
 }
 
@@ -72,7 +112,41 @@ function ruleOf(draft: Draft): string {
         week: draft.week,
         weekday: draft.weekday,
       });
+    case 'lunar_yearly':
+      return customRuleText({
+        kind: 'lunar_yearly',
+        month: draft.lunarMonth,
+        leap: draft.leap,
+        day: draft.lunarDay,
+      });
+    case 'lunar_monthly':
+      return customRuleText({ kind: 'lunar_monthly', day: draft.lunarDay });
+    case 'workdays':
+      return customRuleText({ kind: 'workdays' });
   }
+}
+
+/** What the working-day rule rests on: the years with a schedule, and whether `anchor`'s is one. */
+function workdaysHint(anchor: string | undefined): { covered: string; missingYear: number | null } {
+  const years = holidayTableInfo().years;
+  const covered = years.length ? `${years[0]}–${years[years.length - 1]} 年` : '暂无';
+  const year = anchor ? Number(anchor.slice(0, 4)) : NaN;
+  return {
+    covered,
+    missingYear: Number.isInteger(year) && !years.includes(year) ? year : null,
+  };
+}
+
+function LunarDaySelect({ value, onChange }: { value: number; onChange: (day: number) => void }) {
+  return (
+    <select aria-label="农历日" value={value} onChange={(e) => onChange(Number(e.target.value))}>
+      {LUNAR_DAYS.map((name, i) => (
+        <option key={name} value={i + 1}>
+          {name}
+        </option>
+      ))}
+    </select>
+  );
 }
 
 /** A typed interval: rounded down and clamped to 2 … 365; anything that is not a number is 2. */
@@ -82,15 +156,17 @@ function intervalFrom(text: string): number {
   return Math.min(365, Math.max(2, n));
 }
 
-export function RulePicker({ value, onChange }: RulePickerProps) {
+export function RulePicker({ value, onChange, anchor }: RulePickerProps) {
   const id = useId();
   const custom = isCustomRule(value);
   const selected = custom ? CUSTOM_INDEX : PLAIN_CHOICES.findIndex((c) => c.rule === value);
   const [active, setActive] = useState(Math.max(selected, 0));
   const [panelOpen, setPanelOpen] = useState(false);
-  const [draft, setDraft] = useState<Draft>(() => draftFrom(value));
+  const [draft, setDraft] = useState<Draft>(() => draftFrom(value, anchor));
   const [intervalText, setIntervalText] = useState<string | null>(null);
   const listRef = useRef<HTMLDivElement>(null);
+  // The working-day hint names the years of the holiday table in use, which may arrive later.
+  useHolidayTableVersion();
 
   const choices = [
     ...PLAIN_CHOICES.map((c) => c.label),
@@ -105,7 +181,7 @@ export function RulePicker({ value, onChange }: RulePickerProps) {
       onChange(plain.rule);
       return;
     }
-    setDraft(draftFrom(value));
+    setDraft(draftFrom(value, anchor));
     setIntervalText(null);
     setPanelOpen(true);
   };
@@ -248,6 +324,72 @@ export function RulePicker({ value, onChange }: RulePickerProps) {
               </select>
             </div>
           )}
+
+          {shownKind === 'lunar_yearly' && (
+            <>
+              <div className="rule-picker__row">
+                农历每年
+                <select
+                  aria-label="农历月份"
+                  value={draft.lunarMonth}
+                  onChange={(e) =>
+                    apply({ ...draft, kind: 'lunar_yearly', lunarMonth: Number(e.target.value) })
+                  }
+                >
+                  {LUNAR_MONTHS.map((name, i) => (
+                    <option key={name} value={i + 1}>{`${name}月`}</option>
+                  ))}
+                </select>
+                <label className="rule-picker__check">
+                  <input
+                    type="checkbox"
+                    checked={draft.leap}
+                    onChange={(e) =>
+                      apply({ ...draft, kind: 'lunar_yearly', leap: e.target.checked })
+                    }
+                  />
+                  闰月
+                </label>
+                <LunarDaySelect
+                  value={draft.lunarDay}
+                  onChange={(lunarDay) => apply({ ...draft, kind: 'lunar_yearly', lunarDay })}
+                />
+              </div>
+              <p className="rule-picker__hint">
+                没有这一天的月份落在当月最后一天；闰月的日子在没有该闰月的年份落在同名的月份
+              </p>
+            </>
+          )}
+
+          {shownKind === 'lunar_monthly' && (
+            <>
+              <div className="rule-picker__row">
+                农历每月
+                <LunarDaySelect
+                  value={draft.lunarDay}
+                  onChange={(lunarDay) => apply({ ...draft, kind: 'lunar_monthly', lunarDay })}
+                />
+              </div>
+              <p className="rule-picker__hint">小月没有三十时落在廿九，闰月也算一个月</p>
+            </>
+          )}
+
+          {shownKind === 'workdays' &&
+            (() => {
+              const hint = workdaysHint(anchor);
+              return (
+                <>
+                  <p className="rule-picker__hint">
+                    周一至周五，避开法定节假日，含调休补班日（节假日安排：{hint.covered}）
+                  </p>
+                  {hint.missingYear !== null && (
+                    <p className="rule-picker__hint rule-picker__hint--warn" role="note">
+                      {hint.missingYear} 年的节假日安排尚未收录，暂按周一至周五计算
+                    </p>
+                  )}
+                </>
+              );
+            })()}
 
           {shownKind === 'monthly_last' && (
             <p className="rule-picker__hint">小月自动落当月最后一天（2 月 → 28/29 日）</p>

@@ -3,7 +3,7 @@
 // task order and, with reminders on, the day's reminders. Each column watches only its own day's
 // list.
 import { Fragment, memo, useEffect, useMemo, useState } from 'react';
-import { addDays, gridCells, sortTasks, splitDateKey, toDateKey, type GridCell } from '../core';
+import { addDays, sortTasks, splitDateKey, toDateKey, type GridCell } from '../core';
 import { useReminderStore } from '../modules/reminders/reminderStore';
 import { sameMarks, useDayMarks, useFeatures, type CellMarks } from '../shell/feature';
 import { useDisplaySettings } from '../shell/settings';
@@ -11,6 +11,7 @@ import { BellIcon } from '../shell/ui';
 import type { Reminder } from '../store';
 import { useTaskStore } from '../tasks/taskStore';
 import { HolidayBadge, TaskLineBody } from './dayMarks';
+import { useGridCells } from './holidayTable';
 import { taskTooltip } from './taskLines';
 import { visibleTasks } from './visibility';
 import { useWorkspaceFilter } from '../workspaces/visibility';
@@ -78,7 +79,7 @@ const NO_REMINDERS: readonly Reminder[] = [];
 
 export function WeekView({ start, today, showHolidays, onOpenDay }: WeekViewProps) {
   const days = useMemo(() => weekDays(start), [start]);
-  const cells = useMemo(() => gridCells(days) ?? [], [days]);
+  const cells = useGridCells(days);
   const settings = useDisplaySettings((s) => s.settings);
   const marks = useDayMarks(useFeatures(), days, settings, TOP_SLOT);
   const showReminder = settings.showReminder;

@@ -3,10 +3,9 @@
 // does not follow later changes to them until it is opened again; a change of workspace counts
 // the tasks read again.
 import { useEffect, useMemo, useState } from 'react';
-import { gridDays, monthKey } from '../core';
+import { gridDays, monthKey, yearCompletions } from '../core';
 import type { Task } from '../store';
 import { taskContext } from '../tasks/taskStore';
-import { shadeLevel } from './taskLines';
 import { visibleTasks } from './visibility';
 import { useWorkspaceFilter } from '../workspaces/visibility';
 import { WEEKDAYS_MONDAY_FIRST } from './weekdays';
@@ -18,21 +17,13 @@ export interface YearViewProps {
   onPickMonth: (firstDay: string) => void;
 }
 
-/** Completed tasks per date key. */
-export function completedByDate(tasks: readonly Task[]): Map<string, number> {
-  const counts = new Map<string, number>();
-  for (const t of tasks) {
-    if (t.completed && !t.deleted_at) counts.set(t.date, (counts.get(t.date) ?? 0) + 1);
-  }
-  return counts;
-}
-
 export function YearView({ year, today, onPickMonth }: YearViewProps) {
   const [tasks, setTasks] = useState<readonly Task[] | null>(null);
   const visible = useWorkspaceFilter();
+  // Counts and shade levels of every day of the year, from the core's heat levels.
   const counts = useMemo(
-    () => (tasks ? completedByDate(visibleTasks(tasks, visible)) : null),
-    [tasks, visible],
+    () => (tasks ? yearCompletions(visibleTasks(tasks, visible), year) : null),
+    [tasks, visible, year],
   );
 
   useEffect(() => {
@@ -62,12 +53,7 @@ export function YearView({ year, today, onPickMonth }: YearViewProps) {
       }),
     [year, today],
   );
-  const monthTotal = (key: string) => {
-    let n = 0;
-    for (const [date, c] of counts ?? []) if (date.startsWith(key)) n += c;
-    return n;
-  };
-  const yearTotal = monthTotal(String(year).padStart(4, '0'));
+  const yearTotal = counts?.total ?? 0;
 
   return (
     <div className="cal-year" aria-label="年视图" aria-busy={counts === null}>
@@ -86,7 +72,7 @@ export function YearView({ year, today, onPickMonth }: YearViewProps) {
           >
             <span className="cal-year__month-head">
               <span className="cal-year__month-name">{month} 月</span>
-              <span className="cal-year__month-total">{monthTotal(key)}</span>
+              <span className="cal-year__month-total">{counts?.months[month - 1] ?? 0}</span>
             </span>
             <span className="cal-year__weekdays" aria-hidden="true">
               {WEEKDAYS_MONDAY_FIRST.map((w) => (
@@ -96,8 +82,7 @@ export function YearView({ year, today, onPickMonth }: YearViewProps) {
             <span className="cal-year__days">
               {days.map((date) => {
                 if (!date.startsWith(key)) return <span key={date} className="cal-year__blank" />;
-                const n = counts?.get(date) ?? 0;
-                const level = shadeLevel(n);
+                const [n, level] = counts?.days[date] ?? [0, 0];
                 return (
                   <span
                     key={date}

@@ -33,14 +33,5 @@ export function isDraggable(task: Task): boolean {
   return !task.completed && !task.finished && !task.recurrence;
 }
 
-/** The year view's shade of a day by its completed tasks: 0, 1, 2–3, 4–5, 6 or more. */
-export function shadeLevel(completed: number): 0 | 1 | 2 | 3 | 4 {
-  if (completed <= 0) return 0;
-  if (completed === 1) return 1;
-  if (completed <= 3) return 2;
-  if (completed <= 5) return 3;
-  return 4;
-}
-
 /** The MIME type a dragged task line carries its id under. */
 export const TASK_DRAG_TYPE = 'application/x-tessaly-task';

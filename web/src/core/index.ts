@@ -17,3 +17,6 @@ export * from './countdowns';
 export * from './focus';
 export * from './taskFilter';
 export * from './digest';
+export * from './transfer';
+export * from './statistics';
+export * from './weather';

@@ -2,7 +2,7 @@
 // holiday marks, the lunar date helpers of countdown days, and a whole grid's cells in one call.
 // A key the core refuses (malformed, or of a year the calendar does not cover) gives null.
 import { wasm } from './module';
-import { answerOrNull } from './result';
+import { answerOrNull, answerOrThrow } from './result';
 
 /** The Chinese-calendar facts of one Gregorian day. */
 export interface DayInfo {
@@ -96,6 +96,25 @@ export function lunarDayText(info: DayInfo): string {
 
 export function holidayMark(key: string): HolidayMark | null {
   return answerOrNull<HolidayMark>(wasm().lunarHolidayMark(key));
+}
+
+/** The holiday table in use: its version and the years whose schedule it has. */
+export interface HolidayTableInfo {
+  version: number;
+  years: number[];
+}
+
+export function holidayTableInfo(): HolidayTableInfo {
+  return answerOrThrow<HolidayTableInfo>(wasm().holidayTableInfo(), 'the holiday table');
+}
+
+/**
+ * Makes a published holiday table (the core's text form) the one in use when it is newer than
+ * the current one. `installed` is false for a table that is not newer; a malformed text throws
+ * with the first bad line and changes nothing.
+ */
+export function installHolidayTable(text: string): { installed: boolean; version: number } {
+  return answerOrThrow(wasm().installHolidayTable(text), 'a holiday table');
 }
 
 export function lunarDate(key: string): LunarDate | null {

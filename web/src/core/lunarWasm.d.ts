@@ -9,6 +9,8 @@ declare module '@tessaly/core-wasm/tessaly-core.js' {
     lunarDayLabel(infoJson: string, fuFirstDayOnly: boolean, dateKey: string): string;
     lunarDayText(infoJson: string): string;
     lunarHolidayMark(key: string): string;
+    holidayTableInfo(): string;
+    installHolidayTable(text: string): string;
     lunarDate(key: string): string;
     lunarMonthDayText(key: string): string;
     lunarGridCells(keysJson: string): string;

@@ -60,6 +60,10 @@ describe('custom rule texts', () => {
     [{ kind: 'every_n_days', n: 9 }, 'every_n_days:9'],
     [{ kind: 'every_n_days', n: 1 }, 'every_n_days:2'],
     [{ kind: 'yearly_nth_week', month: 6, week: 3, weekday: 7 }, 'yearly_nth_week:6-3-7'],
+    [{ kind: 'lunar_yearly', month: 12, leap: false, day: 8 }, 'lunar_yearly:12-8'],
+    [{ kind: 'lunar_yearly', month: 6, leap: true, day: 40 }, 'lunar_yearly:L6-30'],
+    [{ kind: 'lunar_monthly', day: 0 }, 'lunar_monthly:1'],
+    [{ kind: 'workdays' }, 'workdays'],
   ])('%j → %s', (rule, text) => {
     expect(customRuleText(rule)).toBe(text);
   });

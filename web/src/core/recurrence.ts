@@ -7,7 +7,10 @@ import { answerOrNull, answerOrThrow } from './result';
 export type RecurrenceRule =
   | { kind: 'monthly_last' }
   | { kind: 'every_n_days'; n: number }
-  | { kind: 'yearly_nth_week'; month: number; week: number; weekday: number };
+  | { kind: 'yearly_nth_week'; month: number; week: number; weekday: number }
+  | { kind: 'lunar_yearly'; month: number; leap: boolean; day: number }
+  | { kind: 'lunar_monthly'; day: number }
+  | { kind: 'workdays' };
 
 const pad = (n: number, width = 2) => String(n).padStart(width, '0');
 
@@ -52,16 +55,27 @@ export function isCustomRule(rule: string): boolean {
 
 /** The rule text of a custom rule, values clamped into their ranges. */
 export function customRuleText(rule: RecurrenceRule): string {
-  const [a, b, c] =
-    rule.kind === 'every_n_days'
-      ? [rule.n, 0, 0]
-      : rule.kind === 'yearly_nth_week'
-        ? [rule.month, rule.week, rule.weekday]
-        : [0, 0, 0];
+  const [a, b, c] = customRuleArguments(rule);
   return answerOrThrow<string>(wasm().customRuleText(rule.kind, a, b, c), 'a custom rule');
 }
 
-/** "每天", "每 3 天", "每年 6 月第 3 个周日", …; empty for no rule and for unrecognised ones. */
+function customRuleArguments(rule: RecurrenceRule): [number, number, number] {
+  switch (rule.kind) {
+    case 'every_n_days':
+      return [rule.n, 0, 0];
+    case 'yearly_nth_week':
+      return [rule.month, rule.week, rule.weekday];
+    case 'lunar_yearly':
+      return [rule.month, rule.leap ? 1 : 0, rule.day];
+    case 'lunar_monthly':
+      return [rule.day, 0, 0];
+    default:
+      return [0, 0, 0];
+  }
+}
+
+/** "每天", "每 3 天", "每年 6 月第 3 个周日", "农历每年腊月初八", "法定工作日", …; empty for no
+ * rule and for unrecognised ones. */
 export function recurrenceLabel(rule: string): string {
   return wasm().recurrenceLabel(rule);
 }

@@ -98,6 +98,23 @@ export function reminderEntriesOf(
 }
 
 /** Advance days as records may hold them: integers 1..30, each once, ascending. */
+/** Whether an edit leaves a reminder finished: room for more rings (a count above what has rung,
+ * or no count) makes a repeating reminder active again; otherwise it keeps its state. */
+export function reminderFinishedAfterEdit(
+  rule: string,
+  count: number | null,
+  firedCount: number,
+  wasFinished: boolean,
+): boolean {
+  return wasm().reminderFinishedAfterEdit(
+    rule,
+    count ?? 0,
+    count !== null,
+    firedCount,
+    wasFinished,
+  );
+}
+
 export function normaliseAdvanceDays(value: unknown): number[] {
   let text: string;
   try {

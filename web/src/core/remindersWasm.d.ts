@@ -17,6 +17,13 @@ declare module '@tessaly/core-wasm/tessaly-core.js' {
     ): string;
     readReminderLedger(text: string): string;
     reminderAdvanceDays(valueJson: string): string;
+    reminderFinishedAfterEdit(
+      rule: string,
+      count: number,
+      hasCount: boolean,
+      firedCount: number,
+      wasFinished: boolean,
+    ): boolean;
     reminderRowTexts(remindersJson: string): string;
   }
 }

@@ -216,6 +216,15 @@ const bindings: [string, () => string, (() => string) | null][] = [
     () => wasm().timetableClashes('[]', '{}'),
     () => wasm().timetableClashes('x', '{}'),
   ],
+  ['nearestCity', () => wasm().nearestCity(31.2, 121.5), () => wasm().nearestCity(NaN, 1)],
+  ['cityPath', () => wasm().cityPath('鼓楼区'), null],
+  ['regionTable', () => wasm().regionTable(), null],
+  ['holidayTableInfo', () => wasm().holidayTableInfo(), null],
+  [
+    'installHolidayTable',
+    () => wasm().installHolidayTable('tessaly-holidays 1\nversion 1\n'),
+    () => wasm().installHolidayTable('tessaly-holidays 1\nversion 1\nholiday\n'),
+  ],
 ];
 
 describe('answers of the wasm build', () => {

@@ -16,6 +16,7 @@ import { categoryInfo } from '../countdowns/categories';
 import { HabitChips } from '../modules/habits/HabitDayMarks';
 import { useHabitStore } from '../modules/habits/habitStore';
 import { useCoursesByDate } from '../modules/timetable/CellCourses';
+import { calendarSlotElements, useFeatures } from '../shell/feature';
 import type { Anniversary, Habit, Task } from '../store';
 import { useTaskStore } from '../tasks/taskStore';
 import { useWorkspaceFilter, visibleRecords } from '../workspaces/visibility';
@@ -115,6 +116,7 @@ export function DayAgenda({
   onOpenDay,
   weather,
 }: DayAgendaProps) {
+  const features = useFeatures();
   const stored = useTaskStore((s) => s.tasksByDate[date]);
   const visible = useWorkspaceFilter();
   const tasks = useMemo(() => agendaTasks(visibleTasks(stored, visible)), [stored, visible]);
@@ -147,7 +149,7 @@ export function DayAgenda({
           </span>
         </span>
         <div className="day-agenda__weather" data-slot="weather">
-          {weather}
+          {weather ?? calendarSlotElements(features, 'dayHeading')}
         </div>
       </header>
 

@@ -3,11 +3,10 @@
 import { Fragment, useEffect, useMemo, useState } from 'react';
 import { BrowserRouter, Navigate, Route, Routes, useLocation, useNavigate } from 'react-router';
 import { toDateKey } from '../core';
-import { platformBridge } from '../platform/bridge';
 import { hostChannel, openExternal, platformKind } from '../platform/host';
+import { pagePlatformBridge } from '../platform/pageBridge';
 import { UpdateNotice } from '../platform/UpdateNotice';
 import type { UpdateOffer } from '../platform/updates';
-import { VersionDialog } from '../platform/VersionDialog';
 import { startWidgetFeed, widgetSummary } from '../platform/widget';
 import { visibleTasks } from '../calendar/visibility';
 import { useTaskStore } from '../tasks/taskStore';
@@ -16,7 +15,7 @@ import { conflictSink, useConflictStore } from '../sync/conflictStore';
 import { ChangePasswordDialog } from '../sync/ChangePasswordDialog';
 import { ConflictDialog } from '../sync/ConflictDialog';
 import { LoginPage } from '../sync/LoginPage';
-import { fetchPublicSettings, type PublicSettings } from '../sync/publicSettings';
+import { publicSettingsOnce } from '../sync/publicSettings';
 import { serviceBaseUrl } from '../sync/serviceBase';
 import {
   ensureSnapshotSubscription,
@@ -80,9 +79,6 @@ export function signOutReset(features: readonly Feature[]): void {
   resetSession();
 }
 
-/** The service's public settings, read once per start. */
-let publicSettings: Promise<PublicSettings> | null = null;
-
 export function Root({ features }: { features: readonly Feature[] }) {
   return (
     <FeaturesProvider value={features}>
@@ -118,7 +114,7 @@ function Shell() {
       root.classList.remove('pinned', 'is-pinned');
     };
   }, [pinned]);
-  const bridge = useMemo(() => platformBridge(() => serviceClient.get('/app/latest')), []);
+  const bridge = pagePlatformBridge();
   const [updateOffer, setUpdateOffer] = useState<UpdateOffer | null>(null);
   useEffect(() => scheduleUpdateCheck(bridge.autoCheck, setUpdateOffer), [bridge]);
   const hostPlatform = platformKind() === 'android' ? 'android' : 'desktop';
@@ -152,8 +148,7 @@ function Shell() {
     if (!signedIn) return;
     let stop: (() => void) | null = null;
     let ended = false;
-    publicSettings ??= fetchPublicSettings(serviceBaseUrl());
-    void publicSettings.then(({ pollIntervalSeconds }) => {
+    void publicSettingsOnce(serviceBaseUrl()).then(({ pollIntervalSeconds }) => {
       if (!ended) stop = startPeriodicSync(pollIntervalSeconds * 1_000);
     });
     return () => {
@@ -269,23 +264,6 @@ function Shell() {
           onClose={() => setDialog(null)}
         />
       )}
-      {dialog === 'version' && (
-        <VersionDialog
-          host={
-            channel
-              ? {
-                  platform: hostPlatform,
-                  channel,
-                  appVersion: bridge.deps.appVersion,
-                  check: bridge.manualCheck,
-                  openExternal: (url) => openExternal(url, channel),
-                }
-              : null
-          }
-          onPostpone={bridge.postpone}
-          onClose={() => setDialog(null)}
-        />
-      )}
       {updateOffer && channel && (
         <UpdateNotice
           offer={updateOffer}
@@ -314,7 +292,7 @@ function Shell() {
           ),
       )}
       {ownDialog && 'dialog' in ownDialog && ownDialog.dialog(() => setDialog(null))}
-      {dialog !== null && dialog !== 'password' && dialog !== 'version' && !ownDialog && (
+      {dialog !== null && dialog !== 'password' && !ownDialog && (
         <SettingsDialog
           entry={dialog}
           onClose={() => setDialog(null)}

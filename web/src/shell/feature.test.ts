@@ -37,15 +37,21 @@ describe('menu entries of the features of this build', () => {
         '课程表',
         '习惯打卡',
         '倒数日列表',
+        '统计',
         '番茄钟',
+        'AI 助手',
         '倒数日',
       ],
     ],
     ['tab', allOn, ['倒数日', '笔记', '课表']],
-    ['more', allOn, [' 闹铃提醒', ' 习惯打卡', ' 番茄钟', ' 复习计划']],
-    ['header', allOff, ['全局搜索', '智能过滤', '倒数日列表', '番茄钟', '倒数日']],
+    ['more', allOn, [' 闹铃提醒', ' 习惯打卡', ' 统计', ' 番茄钟', ' AI 助手', ' 复习计划']],
+    [
+      'header',
+      allOff,
+      ['全局搜索', '智能过滤', '倒数日列表', '统计', '番茄钟', 'AI 助手', '倒数日'],
+    ],
     ['tab', allOff, ['倒数日']],
-    ['more', allOff, [' 番茄钟', ' 复习计划']],
+    ['more', allOff, [' 统计', ' 番茄钟', ' AI 助手', ' 复习计划']],
   ] as const)('%s with %#', (place, settings, want) => {
     expect(texts(settings, place)).toEqual(want);
   });
@@ -59,7 +65,9 @@ describe('menu entries of the features of this build', () => {
       '笔记',
       '习惯打卡',
       '倒数日列表',
+      '统计',
       '番茄钟',
+      'AI 助手',
       '倒数日',
     ]);
     expect(texts(withoutTimetable, 'tab')).toEqual(['倒数日', '笔记']);
@@ -126,7 +134,11 @@ describe('installFeatures', () => {
     expect(Object.keys(settingsActions(FEATURES)).sort()).toEqual([
       'alarmSound',
       'autoPostpone',
+      'export',
       'history',
+      'import',
+      'version',
+      'weather',
     ]);
   });
 });

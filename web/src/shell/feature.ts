@@ -14,7 +14,14 @@
 //     entries: [{ label: '笔记', icon: <NoteIcon />, enabled: (s) => s.showNotes,
 //                 action: { route: '/notes' }, header: 20, tab: { rank: 30 } }],
 //   };
-import { createContext, useContext, type ReactElement, type ReactNode } from 'react';
+import {
+  createContext,
+  createElement,
+  useContext,
+  type ComponentType,
+  type ReactElement,
+  type ReactNode,
+} from 'react';
 import type { SyncKind } from '../store';
 import { registerKindStore, type KindStore } from '../sync/syncEngine';
 import type { DisplaySettings, SettingsEntry } from './settings';
@@ -142,6 +149,27 @@ export interface Feature {
   /** Settings menu entries whose dialog this feature owns (an action, or a dialog to show). */
   settings?: Partial<Record<SettingsEntry, SettingsAction>>;
   dayMarks?: DayMarks;
+  /** What the feature shows in the calendar page's places (see `CalendarSlot`). */
+  calendarSlots?: Partial<Record<CalendarSlot, ComponentType>>;
+}
+
+/**
+ * Places of the calendar page a feature may fill: `header` first in the wide header's right part,
+ * `dayHeading` at the right of the narrow day panel's heading.
+ */
+export type CalendarSlot = 'header' | 'dayHeading';
+
+/** Every feature's element for one place, in the features' order. */
+export function calendarSlotElements(
+  features: readonly Feature[],
+  slot: CalendarSlot,
+): ReactElement[] {
+  const found: ReactElement[] = [];
+  for (const feature of features) {
+    const component = feature.calendarSlots?.[slot];
+    if (component) found.push(createElement(component, { key: feature.id }));
+  }
+  return found;
 }
 
 export type SettingsAction = { open: () => void } | { dialog: (close: () => void) => ReactElement };

@@ -60,20 +60,25 @@ export function loadCalView(storage: SettingsStorage): CalView {
   }
 }
 
+/** Every panel closed and no request pending: the state at start. */
+export const RESTING_PANELS = {
+  accountOpen: false,
+  reminderOpen: false,
+  habitOpen: false,
+  pomodoroOpen: false,
+  aiOpen: false,
+  reviewOpen: false,
+  commandOpen: false,
+  historyOpen: false,
+  annListOpen: false,
+  historyFilter: null,
+  cmdTaskDate: null,
+  cmdNewAnn: false,
+} as const satisfies Partial<UiPanelsState>;
+
 export function createUiPanels(storage: SettingsStorage = browserSettingsStorage) {
   return create<UiPanelsState>()((set) => ({
-    accountOpen: false,
-    reminderOpen: false,
-    habitOpen: false,
-    pomodoroOpen: false,
-    aiOpen: false,
-    reviewOpen: false,
-    commandOpen: false,
-    historyOpen: false,
-    annListOpen: false,
-    historyFilter: null,
-    cmdTaskDate: null,
-    cmdNewAnn: false,
+    ...RESTING_PANELS,
     calView: loadCalView(storage),
 
     openAccount: () => set({ accountOpen: true }),

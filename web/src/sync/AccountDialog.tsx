@@ -1,8 +1,18 @@
-// "账户设置": this account's devices (rename this one, sign others out) and the account's e-mail.
-import { useEffect, useState } from 'react';
+// "账户设置": this account's devices (rename this one, sign others out), the account's e-mail and
+// its calendar subscription link.
+import { useEffect, useRef, useState } from 'react';
 import { deviceNameProblem } from '../core';
 import { Panel } from '../shell/ui';
 import { useConfirm } from '../shell/ui/confirm';
+import {
+  NO_FEED_LINK,
+  feedLink,
+  fetchFeedStatus,
+  generateFeedToken,
+  maskFeedToken,
+  type FeedLinkStatus,
+} from './feedToken';
+import { serviceBaseUrl } from './serviceBase';
 import { serviceErrorText, type ServiceClient } from './serviceClient';
 import './account.css';
 
@@ -84,6 +94,12 @@ export function DeviceList({
   );
 }
 
+function clipboardCopy(text: string): Promise<void> {
+  const clipboard = globalThis.navigator?.clipboard;
+  if (!clipboard) return Promise.reject(new Error('no clipboard'));
+  return clipboard.writeText(text);
+}
+
 interface AccountDialogProps {
   client: ServiceClient;
   username: string;
@@ -91,6 +107,9 @@ interface AccountDialogProps {
   deviceId: string;
   onClose: () => void;
   now?: () => number;
+  /** The service's base address, as the client joins paths to it. */
+  serviceBase?: () => string;
+  copyText?: (text: string) => Promise<void>;
 }
 
 export function AccountDialog({
@@ -100,6 +119,8 @@ export function AccountDialog({
   deviceId,
   onClose,
   now = Date.now,
+  serviceBase = serviceBaseUrl,
+  copyText = clipboardCopy,
 }: AccountDialogProps) {
   const [devices, setDevices] = useState<DeviceInfo[]>([]);
   const [error, setError] = useState('');
@@ -107,6 +128,27 @@ export function AccountDialog({
   const [revoking, setRevoking] = useState<string | null>(null);
   const [name, setName] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
+  const [feed, setFeed] = useState<FeedLinkStatus>(NO_FEED_LINK);
+  // The full link lives only here, from a generation until the dialog closes.
+  const [link, setLink] = useState('');
+  const [generating, setGenerating] = useState(false);
+  const generatingRef = useRef(false);
+
+  useEffect(() => {
+    let live = true;
+    fetchFeedStatus(client).then(
+      (status) => {
+        if (!live) return;
+        setFeed(status);
+        if (!status.enabled) setLink('');
+      },
+      // Without an answer the section offers a new link, and says nothing.
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, [client]);
 
   useEffect(() => {
     let live = true;
@@ -180,6 +222,47 @@ export function AccountDialog({
     }
   };
 
+  const generateLink = async () => {
+    if (generatingRef.current) return;
+    generatingRef.current = true;
+    setGenerating(true);
+    setError('');
+    setNotice('');
+    try {
+      const token = await generateFeedToken(client);
+      setLink(feedLink(serviceBase(), token, globalThis.location?.origin ?? 'http://localhost'));
+      setFeed({ enabled: true, masked: maskFeedToken(token) });
+      setNotice('订阅链接已生成，请立即复制保存（仅展示这一次）');
+    } catch (e) {
+      setError(serviceErrorText(e));
+    } finally {
+      generatingRef.current = false;
+      setGenerating(false);
+    }
+  };
+
+  const regenerateLink = async () => {
+    const confirmed = await useConfirm.getState().confirm({
+      title: '重新生成订阅链接',
+      message:
+        '重新生成后，旧订阅链接将立即失效（已添加的日历会停止更新），需用新链接重新订阅。确定继续？',
+      confirmText: '重新生成',
+      destructive: true,
+    });
+    if (confirmed) await generateLink();
+  };
+
+  const copyLink = async () => {
+    try {
+      await copyText(link);
+      setError('');
+      setNotice('订阅链接已复制');
+    } catch {
+      setNotice('');
+      setError('复制失败，请手动选中复制');
+    }
+  };
+
   return (
     <Panel
       title={
@@ -233,6 +316,46 @@ export function AccountDialog({
           <dt>邮箱验证</dt>
           <dd>已验证（登录即已启用）</dd>
         </dl>
+      </section>
+      <section className="account__section" aria-label="日历订阅">
+        <h3 style={{ display: 'flex', justifyContent: 'space-between', gap: '0.5rem' }}>
+          日历订阅
+          {feed.enabled && <span className="account__username">{feed.masked}</span>}
+        </h3>
+        <p className="account__empty">
+          {
+            '生成 .ics 链接粘贴到系统日历 / Google Calendar 即可订阅；内容随本应用数据自动更新（对方按周期刷新）。'
+          }
+        </p>
+        {link && (
+          <div className="account__rename">
+            <input
+              readOnly
+              aria-label="订阅链接"
+              value={link}
+              onFocus={(e) => e.currentTarget.select()}
+            />
+            <button type="button" onClick={() => void copyLink()}>
+              复制
+            </button>
+          </div>
+        )}
+        <div className="account__rename" style={{ marginTop: '0.5rem' }}>
+          {feed.enabled ? (
+            <button type="button" disabled={generating} onClick={() => void regenerateLink()}>
+              重新生成链接
+            </button>
+          ) : (
+            <button type="button" disabled={generating} onClick={() => void generateLink()}>
+              {generating ? '生成中…' : '生成订阅链接'}
+            </button>
+          )}
+        </div>
+        {feed.enabled && !link && (
+          <p className="account__empty">
+            完整链接只在生成时展示一次；忘记请重新生成（旧链接立即失效）。
+          </p>
+        )}
       </section>
     </Panel>
   );

@@ -19,7 +19,21 @@ describe('fetchPublicSettings', () => {
     expect(await fetchPublicSettings('http://x/api/v1', fetchImpl as typeof fetch)).toEqual({
       pollIntervalSeconds: seconds,
       fromService,
+      holidayTableVersion: null,
     });
+  });
+
+  it.each([
+    [20270101, 20270101],
+    [0, null],
+    [1.5, null],
+    ['20270101', null],
+  ])('reads the offered holiday table version %j as %j', async (version, want) => {
+    const settings = await fetchPublicSettings(
+      'http://x/api/v1',
+      answer(200, { data: { sync_interval_seconds: 10, holiday_table_version: version } }),
+    );
+    expect(settings.holidayTableVersion).toBe(want);
   });
 
   it('asks the public settings address under the base', async () => {

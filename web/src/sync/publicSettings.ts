@@ -1,13 +1,22 @@
-// The service's public settings, read once at start. Only the synchronisation poll interval is
-// used; whatever goes wrong (no network, an error answer, a missing or non-positive value), the
-// interval is 10 seconds.
+// The service's public settings, read once at start: the synchronisation poll interval and the
+// version of the holiday table the service offers. Whatever goes wrong (no network, an error
+// answer, a missing or non-positive value), the interval is 10 seconds and no table is offered.
 export const DEFAULT_POLL_INTERVAL_SECONDS = 10;
 export const POLL_INTERVAL_KEY = 'sync_interval_seconds';
+export const HOLIDAY_TABLE_VERSION_KEY = 'holiday_table_version';
 
 export interface PublicSettings {
   pollIntervalSeconds: number;
   /** False when the service could not be read and the defaults stand. */
   fromService: boolean;
+  /** The version of the holiday table the service offers; null when it names none. */
+  holidayTableVersion: number | null;
+}
+
+function holidayTableVersionFrom(data: unknown): number | null {
+  if (typeof data !== 'object' || data === null) return null;
+  const value = (data as Record<string, unknown>)[HOLIDAY_TABLE_VERSION_KEY];
+  return typeof value === 'number' && Number.isInteger(value) && value > 0 ? value : null;
 }
 
 export function pollIntervalFrom(data: unknown): number | null {
@@ -32,8 +41,25 @@ export async function fetchPublicSettings(
     return {
       pollIntervalSeconds: interval ?? DEFAULT_POLL_INTERVAL_SECONDS,
       fromService: interval !== null,
+      holidayTableVersion: holidayTableVersionFrom(body.data),
     };
   } catch {
-    return { pollIntervalSeconds: DEFAULT_POLL_INTERVAL_SECONDS, fromService: false };
+    return {
+      pollIntervalSeconds: DEFAULT_POLL_INTERVAL_SECONDS,
+      fromService: false,
+      holidayTableVersion: null,
+    };
   }
+}
+
+const once = new Map<string, Promise<PublicSettings>>();
+
+/** The public settings of the service at `baseUrl`, fetched once per page for every reader. */
+export function publicSettingsOnce(baseUrl: string): Promise<PublicSettings> {
+  let settings = once.get(baseUrl);
+  if (!settings) {
+    settings = fetchPublicSettings(baseUrl);
+    once.set(baseUrl, settings);
+  }
+  return settings;
 }

@@ -491,6 +491,10 @@ describe('tag editor', () => {
       '移除标签：d',
       '移除标签：e',
     ]);
+    // Cut to ten characters it is a tag the task has: nothing to add, so no limit to report.
+    typed('#abcdefghijXYZ');
+    expect(screen.queryByText('每条任务最多 5 个标签')).toBeNull();
+    expect((tagInput as HTMLInputElement).value).toBe('');
     typed('f');
     expect(screen.getByText('每条任务最多 5 个标签')).toBeTruthy();
     expect(screen.queryByRole('button', { name: '移除标签：f' })).toBeNull();

@@ -640,6 +640,7 @@ export function DayTaskDialog({
       <div className="task-options">
         <RulePicker
           value={rule}
+          anchor={date}
           onChange={(r) => {
             setRule(r);
             if (!r) setCountText('');

@@ -1,24 +1,19 @@
 // The tags of one task (or of the tasks about to be added): chips with a remove button, and an
 // input that adds on Enter and suggests tags already used anywhere in the store.
 import { useEffect, useId, useMemo, useRef, useState } from 'react';
+import { normalizeTags } from '../core';
 import { useTaskStore } from './taskStore';
 
 export const MAX_TAGS = 5;
-export const MAX_TAG_LENGTH = 10;
 /** The field takes a little more while typing; the tag keeps its first 10 characters. */
 const TYPING_LENGTH = 20;
 const MAX_SUGGESTIONS = 8;
 /** Long enough for a press on a suggestion to land before the list hides. */
 const HIDE_DELAY_MS = 150;
 
-/** The typed text as a tag: one leading "#" stripped, trimmed. */
+/** The typed text as a tag: one leading "#" stripped, then the tag rule of every task. */
 function cleanTag(text: string): string {
-  return text.replace(/^#/, '').trim();
-}
-
-/** The first n characters, counting code points so that no emoji is cut in half. */
-function firstChars(text: string, n: number): string {
-  return Array.from(text).slice(0, n).join('');
+  return normalizeTags([text.replace(/^#/, '')])[0] ?? '';
 }
 
 export interface TagEditorProps {
@@ -62,10 +57,9 @@ export function TagEditor({ tags, onChange }: TagEditorProps) {
       setNotice(`每条任务最多 ${MAX_TAGS} 个标签`);
       return;
     }
-    const kept = firstChars(tag, MAX_TAG_LENGTH);
     setNotice('');
     setText('');
-    if (!tags.includes(kept)) onChange([...tags, kept]);
+    onChange([...tags, tag]);
   };
 
   return (

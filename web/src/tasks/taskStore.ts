@@ -1,6 +1,6 @@
 // TaskStore: every live task of the signed-in account in memory, grouped by day, and the only way
 // the interface changes a task. An operation changes the in-memory state at once, then hands each
-// changed record to the sync engine's `enqueueTask`, which writes it, queues it for upload and
+// changed record to the sync engine's `enqueueRecord`, which writes it, queues it for upload and
 // merges it back here. A failed write reaches the caller; the in-memory change stays.
 //
 // Each day's list is replaced, never changed in place, and untouched days keep their arrays, so a
@@ -15,7 +15,7 @@ import {
   type Task,
   type TaskPriority,
 } from '../store';
-import { enqueueTask, type KindStore } from '../sync/syncEngine';
+import { enqueueRecord, type KindStore } from '../sync/syncEngine';
 import { currentWorkspaceId } from '../workspaces/workspaceStore';
 
 export type TasksByDate = Record<string, Task[]>;
@@ -67,7 +67,8 @@ export const taskContext = {
   now: (): number => Date.now(),
   newId: (): string => randomUuid(),
   repository: (): LocalRepository => localRepository(),
-  enqueue: (record: Task, previous: Task | null): Promise<void> => enqueueTask(record, previous),
+  enqueue: (record: Task, previous: Task | null): Promise<void> =>
+    enqueueRecord('task', record, previous),
 };
 
 function groupByDate(tasks: readonly Task[]): TasksByDate {

@@ -4,7 +4,7 @@
 // Time and rule are fixed once a reminder exists; ringing is the ringer's (ringer.ts).
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { RulePicker } from '../../calendar/RulePicker';
-import { localDate, reminderRowTexts, toDateKey } from '../../core';
+import { localDate, reminderRowTexts, splitDateKey, toDateKey } from '../../core';
 import { useDisplaySettings } from '../../shell/settings';
 import { BellIcon, Panel } from '../../shell/ui';
 import type { Reminder } from '../../store';
@@ -35,14 +35,8 @@ function fieldsAt(ms: number): TriggerFields {
 
 /** The moment the fields name; NaN when the date field holds no real date. */
 function momentOf({ date, hour, minute }: TriggerFields): number {
-  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(date);
-  if (!m) return NaN;
-  const [y, mo, d] = [Number(m[1]), Number(m[2]), Number(m[3])];
-  const at = localDate(y, mo, d, hour, minute);
-  // 2025-02-30 rolls over in a Date; the field must name the day it shows.
-  return at.getFullYear() === y && at.getMonth() + 1 === mo && at.getDate() === d
-    ? at.getTime()
-    : NaN;
+  const day = splitDateKey(date);
+  return day ? localDate(day.year, day.month, day.day, hour, minute).getTime() : NaN;
 }
 
 /** "2025-03-01 09:05" in local time. */
@@ -210,7 +204,7 @@ export function ReminderPanel({ onClose, now = Date.now }: ReminderPanelProps) {
 
         <div className="reminder-field">
           <span className="reminder-label">重复</span>
-          <RulePicker value={rule} onChange={setRule} />
+          <RulePicker value={rule} onChange={setRule} anchor={trigger.date} />
           {rule !== '' && (
             <input
               type="number"

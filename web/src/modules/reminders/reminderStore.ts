@@ -4,7 +4,7 @@
 // with its pending row and merges it back here. A failed write reaches the caller (except for
 // `advance`, which the ringer does not wait for); the in-memory change stays.
 import { create } from 'zustand';
-import { normaliseAdvanceDays } from '../../core';
+import { normaliseAdvanceDays, reminderFinishedAfterEdit } from '../../core';
 import type { Reminder } from '../../store';
 import { syncContext } from '../../sync/syncEngine';
 import {
@@ -81,8 +81,6 @@ export const useReminderStore = create<ReminderState>()((set, get) => {
       if (!old) return null;
       const recurrence = input.recurrence ?? old.recurrence;
       const count = recurrence === '' ? null : input.count !== undefined ? input.count : old.count;
-      // A repeating reminder given room for more rings (or no limit) is active again.
-      const active = recurrence !== '' && (count === null || count > old.fired_count);
       return list.save(
         {
           ...old,
@@ -90,7 +88,7 @@ export const useReminderStore = create<ReminderState>()((set, get) => {
           trigger_at: input.trigger_at,
           recurrence,
           count,
-          finished: active ? false : old.finished,
+          finished: reminderFinishedAfterEdit(recurrence, count, old.fired_count, old.finished),
           advance_days:
             input.advance_days !== undefined
               ? normaliseAdvanceDays(input.advance_days)
