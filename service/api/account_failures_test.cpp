@@ -415,7 +415,7 @@ TEST_P(AccountFailures, AddressesAreKeptAsTypedAndMatchedWithoutCase) {
 }
 
 TEST_P(AccountFailures, PublicEndpoints) {
-  EXPECT_EQ(ok(call("GET", "/settings/public")), Json({{"sync_interval_seconds", 10}}));
+  EXPECT_EQ(ok(call("GET", "/settings/public"))["sync_interval_seconds"], 10);
   EXPECT_EQ(ok(call("GET", "/app/latest")), Json::object());
   Settings settings;
   settings.appLatest =

@@ -91,7 +91,7 @@ TEST_F(ServerTest, AnswersOverRealHttp) {
   c.send("GET /api/v1/settings/public HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   const std::string reply = c.readAll();
   EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
-  EXPECT_NE(reply.find(R"({"data":{"sync_interval_seconds":12}})"), std::string::npos) << reply;
+  EXPECT_NE(reply.find(R"({"data":{"sync_interval_seconds":12,)"), std::string::npos) << reply;
 }
 
 TEST_F(ServerTest, KeepsTheConnectionForSeveralRequests) {

@@ -31,6 +31,8 @@ beforeEach(() => {
   synced = 0;
   savedConfigs = [];
   Object.assign(transferContext, {
+    // The backups below are the signed-in account's own, so their records keep their ids.
+    userId: () => 'other',
     repository: () => db().repo,
     now: () => localDate(2025, 3, 10, 9).getTime(),
     sync: () => {
