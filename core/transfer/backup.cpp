@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "calendar/civil.h"
 #include "calendar/date_key.h"
@@ -119,11 +120,12 @@ std::string isoUtc(std::int64_t epochMs) {
   return buffer;
 }
 
-std::string writeBackup(const Json& members, std::int64_t exportedAtMs) {
+std::string writeBackup(Json members, std::int64_t exportedAtMs) {
+  // Each list is moved into the document, never copied: a backup may hold many megabytes.
   const auto member = [&](std::string_view name, Json fallback) {
     if (members.is_object()) {
       const auto it = members.find(name);
-      if (it != members.end() && !it->is_null()) return *it;
+      if (it != members.end() && !it->is_null()) return std::move(*it);
     }
     return fallback;
   };

@@ -56,7 +56,7 @@ std::string isoUtc(std::int64_t epochMs);
 
 // The backup text; `members` is an object holding the lists by their member names (anything else
 // counts as no members at all).
-std::string writeBackup(const Json& members, std::int64_t exportedAtMs);
+std::string writeBackup(Json members, std::int64_t exportedAtMs);
 
 // "tessaly-export-20240501-0830." + extension, of the local date and time of the export.
 std::string exportFileName(const calendar::CivilDateTime& local, std::string_view extension);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "calendar/date_key.h"
 #include "calendar/date_math.h"
@@ -28,9 +29,9 @@ using wasm::ok;
 std::string writeBackup(const std::string& membersJson, double exportedAt) {
   const auto moment = store::epochMs(Json(exportedAt));
   if (!moment) return error("the export time is not a moment");
-  const Json members = Json::parse(membersJson, nullptr, /*allow_exceptions=*/false);
+  Json members = Json::parse(membersJson, nullptr, /*allow_exceptions=*/false);
   if (!members.is_object()) return error("not an object of record lists");
-  return ok(transfer::writeBackup(members, *moment));
+  return ok(transfer::writeBackup(std::move(members), *moment));
 }
 
 std::string writeTaskCsv(const std::string& tasksJson) {
