@@ -2,10 +2,9 @@
 // of tasks completed that day in the current workspace. It reads all tasks once when opened and
 // does not follow later changes to them until it is opened again; a change of workspace counts
 // the tasks read again.
-import { useEffect, useMemo, useState } from 'react';
+import { useMemo } from 'react';
 import { gridDays, monthKey, yearCompletions } from '../core';
-import type { Task } from '../store';
-import { taskContext } from '../tasks/taskStore';
+import { useStoredTasks } from '../tasks/useStoredTasks';
 import { visibleTasks } from './visibility';
 import { useWorkspaceFilter } from '../workspaces/visibility';
 import { WEEKDAYS_MONDAY_FIRST } from './weekdays';
@@ -18,28 +17,14 @@ export interface YearViewProps {
 }
 
 export function YearView({ year, today, onPickMonth }: YearViewProps) {
-  const [tasks, setTasks] = useState<readonly Task[] | null>(null);
+  // A failed read shows empty months.
+  const tasks = useStoredTasks();
   const visible = useWorkspaceFilter();
   // Counts and shade levels of every day of the year, from the core's heat levels.
   const counts = useMemo(
     () => (tasks ? yearCompletions(visibleTasks(tasks, visible), year) : null),
     [tasks, visible, year],
   );
-
-  useEffect(() => {
-    let live = true;
-    taskContext
-      .repository()
-      .allTasks()
-      .then(
-        (read) => live && setTasks(read),
-        // A failed read shows empty months.
-        () => live && setTasks([]),
-      );
-    return () => {
-      live = false;
-    };
-  }, []);
 
   const months = useMemo(
     () =>

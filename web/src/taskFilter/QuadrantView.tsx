@@ -2,10 +2,10 @@
 // four fields of importance and urgency. It reads all tasks and the day once when opened and does
 // not follow later changes to them until it is opened again; a change of workspace sorts the
 // tasks read again.
-import { useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { quadrants, QUADRANTS, type Quadrant, type QuadrantRow } from '../core';
 import type { Task } from '../store';
-import { taskContext } from '../tasks/taskStore';
+import { useStoredTasks } from '../tasks/useStoredTasks';
 import { useWorkspaceFilter, visibleRecords } from '../workspaces/visibility';
 import './taskFilter.css';
 
@@ -29,27 +29,13 @@ export function quadrantRowTitle(task: Task): string {
 
 export function QuadrantView({ today, onOpenDay }: QuadrantViewProps) {
   const [openedOn] = useState(today);
-  const [tasks, setTasks] = useState<readonly Task[] | null>(null);
+  // A failed read shows empty quadrants.
+  const tasks = useStoredTasks();
   const visible = useWorkspaceFilter();
   const lists = useMemo(
     () => (tasks ? quadrants(visibleRecords(tasks, visible), openedOn) : null),
     [tasks, visible, openedOn],
   );
-
-  useEffect(() => {
-    let live = true;
-    taskContext
-      .repository()
-      .allTasks()
-      .then(
-        (read) => live && setTasks(read),
-        // A failed read shows empty quadrants.
-        () => live && setTasks([]),
-      );
-    return () => {
-      live = false;
-    };
-  }, []);
 
   return (
     <div className="tf-quadrants" role="region" aria-label="四象限" aria-busy={lists === null}>
