@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 // The workspace switcher and the share dialog over the real store, a fresh database and a
 // stand-in for the service.
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { initCoreForTests } from '../core/testCases';
 import { ConfirmHost, resetConfirmForTests } from '../shell/ui';
@@ -322,9 +322,8 @@ describe('ShareDialog', () => {
     fireEvent.keyDown(field(), { key: 'Enter' });
     expect(inviteButton().disabled).toBe(true);
     answer(undefined);
-    await settle();
-
-    expect(field().value).toBe('');
+    // The answer's chain takes more turns than a fixed count when the machine is busy.
+    await waitFor(() => expect(field().value).toBe(''));
     expect(within(dialog).getByText('邀请已发出，等待对方接受。')).toBeTruthy();
     expect(within(dialog).getByText('成员（2/5）')).toBeTruthy();
     const rows = [...dialog.querySelectorAll('.ws-member')].map((li) => li.textContent);
