@@ -72,6 +72,20 @@ void BM_WriteBackup20000(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteBackup20000)->Unit(benchmark::kMillisecond);
 
+// The same backup from the members as the interface hands them over: one JSON text.
+void BM_WriteBackupText20000(benchmark::State& state) {
+  const std::string members = heavyMembers(20000).dump();
+  for (auto _ : state) benchmark::DoNotOptimize(transfer::writeBackupText(members, 0));
+}
+BENCHMARK(BM_WriteBackupText20000)->Unit(benchmark::kMillisecond);
+
+// What the export paid before writing from the text: the members parsed into a document first.
+void BM_WriteBackupParsed20000(benchmark::State& state) {
+  const std::string members = heavyMembers(20000).dump();
+  for (auto _ : state) benchmark::DoNotOptimize(transfer::writeBackup(Json::parse(members), 0));
+}
+BENCHMARK(BM_WriteBackupParsed20000)->Unit(benchmark::kMillisecond);
+
 // A backup over the limit is still read whole before it is refused.
 void BM_ReadBackup20000(benchmark::State& state) {
   const std::string text = transfer::writeBackup(heavyMembers(20000), 0);

@@ -1,6 +1,11 @@
 #include "calendar/almanac.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <string_view>
 
 #include "calendar/lunar.h"
 
@@ -73,9 +78,25 @@ int pardonDay(int monthBranch) {
   }
 }
 
-void addUnique(std::vector<std::string>& list, const char* item) {
-  if (std::find(list.begin(), list.end(), item) == list.end()) list.emplace_back(item);
-}
+// The activities of one list while it is being gathered: pointers to the tables above, compared
+// by their text, so that nothing is allocated until the day's lists are final.
+class Gathered {
+ public:
+  bool holds(std::string_view item) const {
+    return std::find(items_.begin(), items_.begin() + size_, item) != items_.begin() + size_;
+  }
+  void addUnique(const char* item) {
+    if (!holds(item)) items_[size_++] = item;
+  }
+  const std::string_view* begin() const { return items_.data(); }
+  const std::string_view* end() const { return items_.data() + size_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  // Large enough for the longest officer list and every addition to it.
+  std::array<std::string_view, 16> items_{};
+  std::size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -87,40 +108,78 @@ const char* dayOfficerName(int officer) {
   return officer >= 0 && officer < 12 ? kOfficers[officer].name : "";
 }
 
-Almanac almanacOf(int monthSexagenary, int daySexagenary) {
+namespace {
+
+// The lists of a day in a month of the given branch: every rule above reads the month by its
+// branch alone.
+Almanac gather(int monthBranch, int daySexagenary) {
   Almanac a;
-  if (monthSexagenary < 0 || monthSexagenary >= 60 || daySexagenary < 0 || daySexagenary >= 60) {
-    a.yi = {"无"};
-    a.ji = {"无"};
-    return a;
-  }
-  const int monthBranch = monthSexagenary % 12;
-  const auto& officer = kOfficers[dayOfficer(monthSexagenary, daySexagenary)];
+  const auto& officer = kOfficers[dayOfficer(monthBranch, daySexagenary)];
 
-  for (const char* item : officer.ji) addUnique(a.ji, item);
-  addUnique(a.ji, kStemTaboos[daySexagenary % 10]);
-  addUnique(a.ji, kBranchTaboos[daySexagenary % 12]);
+  Gathered ji;
+  for (const char* item : officer.ji) ji.addUnique(item);
+  ji.addUnique(kStemTaboos[daySexagenary % 10]);
+  ji.addUnique(kBranchTaboos[daySexagenary % 12]);
 
-  std::vector<std::string> yi;
-  for (const char* item : officer.yi) addUnique(yi, item);
+  Gathered yi;
+  for (const char* item : officer.yi) yi.addUnique(item);
   if (daySexagenary % 10 == kMonthVirtueStem[monthBranch]) {
-    for (const char* item : {"祭祀", "祈福", "修造"}) addUnique(yi, item);
+    for (const char* item : {"祭祀", "祈福", "修造"}) yi.addUnique(item);
   }
   if (daySexagenary == pardonDay(monthBranch)) {
-    for (const char* item : {"祭祀", "祈福", "解除", "求嗣"}) addUnique(yi, item);
+    for (const char* item : {"祭祀", "祈福", "解除", "求嗣"}) yi.addUnique(item);
   }
-  for (auto& item : yi) {
-    if (std::find(a.ji.begin(), a.ji.end(), item) == a.ji.end()) a.yi.push_back(std::move(item));
+  a.ji.assign(ji.begin(), ji.end());
+  a.yi.reserve(yi.size());
+  for (const auto item : yi) {
+    if (!ji.holds(item)) a.yi.emplace_back(item);
   }
   if (a.yi.empty()) a.yi = {"无"};
   return a;
 }
 
+// The 720 pairs of month branch and day are few and every calendar view asks for them again and
+// again, so each pair is gathered once, when first asked for, and kept for the life of the
+// process. A finished pair is published through an atomic pointer, read without a lock.
+class AlmanacTable {
+ public:
+  const Almanac& of(int monthBranch, int daySexagenary) {
+    auto& slot = slots_[static_cast<std::size_t>(monthBranch * 60 + daySexagenary)];
+    if (const auto* ready = slot.load(std::memory_order_acquire)) return *ready;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (const auto* ready = slot.load(std::memory_order_relaxed)) return *ready;
+    const Almanac& made = kept_.emplace_back(gather(monthBranch, daySexagenary));
+    slot.store(&made, std::memory_order_release);
+    return made;
+  }
+
+ private:
+  std::array<std::atomic<const Almanac*>, 12 * 60> slots_{};
+  std::mutex mutex_;
+  std::deque<Almanac> kept_;  // never moves what it holds
+};
+
+}  // namespace
+
+Almanac almanacOf(int monthSexagenary, int daySexagenary) {
+  if (monthSexagenary < 0 || monthSexagenary >= 60 || daySexagenary < 0 || daySexagenary >= 60)
+    return {{"无"}, {"无"}};
+  static AlmanacTable table;
+  return table.of(monthSexagenary % 12, daySexagenary);
+}
+
 std::string chongOf(int daySexagenary) {
+  static const auto kClashes = [] {
+    std::array<std::string, 60> texts;
+    for (int day = 0; day < 60; ++day) {
+      // Branch + 6 and stem + 4 at once: 54 steps on in the cycle of sixty.
+      const int clash = (day + 54) % 60;
+      texts[day] = "(" + sexagenaryName(clash) + ")" + zodiacAnimal(clash % 12);
+    }
+    return texts;
+  }();
   if (daySexagenary < 0 || daySexagenary >= 60) return {};
-  // Branch + 6 and stem + 4 at once: 54 steps on in the cycle of sixty.
-  const int clash = (daySexagenary + 54) % 60;
-  return "(" + sexagenaryName(clash) + ")" + zodiacAnimal(clash % 12);
+  return kClashes[static_cast<std::size_t>(daySexagenary)];
 }
 
 }  // namespace tessaly::calendar

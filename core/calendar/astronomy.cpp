@@ -288,6 +288,41 @@ double meanNewMoon(std::int64_t lunation) {
          t * t * (0.00015437 + t * (-0.000000150 + t * 0.00000000073));
 }
 
+// The mean new moon moved by the seven largest periodic terms of the true one (J. Meeus,
+// Astronomical Algorithms, ch. 49): within about ten minutes of the conjunction, where the mean
+// one may be fourteen hours off, so that the search from it needs fewer evaluations of the series.
+double approximateNewMoon(std::int64_t lunation) {
+  const double k = static_cast<double>(lunation);
+  const double t = k / 1236.85;
+  const double e = 1.0 - t * (0.002516 + t * 0.0000074);
+  const double m = (2.5534 + 29.10535670 * k) * kDegree;      // the Sun's mean anomaly
+  const double mp = (201.5643 + 385.81693528 * k) * kDegree;  // the Moon's
+  const double f = (160.7108 + 390.67050284 * k) * kDegree;   // the Moon's argument of latitude
+  return meanNewMoon(lunation) - 0.40720 * std::sin(mp) + 0.17241 * e * std::sin(m) +
+         0.01608 * std::sin(2 * mp) + 0.01039 * std::sin(2 * f) + 0.00739 * e * std::sin(mp - m) -
+         0.00514 * e * std::sin(mp + m) + 0.00208 * e * e * std::sin(2 * m);
+}
+
+// The Sun's apparent longitude by the low-precision theory (J. Meeus, Astronomical Algorithms,
+// ch. 25: the mean longitude, the equation of the centre, nutation and aberration in their
+// largest terms), good to about 0.01°, with its rate in degrees per day.
+struct RoughSun {
+  double longitude;
+  double rate;
+};
+
+RoughSun roughSun(Jde jde) {
+  const double t = centuries(jde);
+  const double m = (357.52911 + 35999.05029 * t) * kDegree;
+  const double omega = (125.04 - 1934.136 * t) * kDegree;
+  const double longitude = 280.46646 + 36000.76983 * t + 1.914602 * std::sin(m) +
+                           0.019993 * std::sin(2 * m) - 0.00569 - 0.00478 * std::sin(omega);
+  const double anomalyRate = 35999.05029 / 36525.0 * kDegree;  // radians per day
+  const double rate = 36000.76983 / 36525.0 +
+                      anomalyRate * (1.914602 * std::cos(m) + 2 * 0.019993 * std::cos(2 * m));
+  return {wrap360(longitude), rate};
+}
+
 }  // namespace
 
 double deltaTSeconds(double year) {
@@ -343,13 +378,32 @@ double moonApparentLongitude(Jde jde) {
 
 Jde solarTermMoment(int year, int term) {
   const double target = wrap360(285.0 + 15.0 * term);
-  // 小寒 falls on 5 or 6 January; the terms follow about 15.2 days apart. The Sun's longitude is
-  // so nearly linear in time that each Newton step leaves about a thirtieth of the error.
+  // 小寒 falls on 5 or 6 January; the terms follow about 15.2 days apart. From there the cheap
+  // theory comes within a few minutes; then the first step divides by the Sun's mean rate, which
+  // leaves about a thirtieth of the error, and every later one by the rate measured between the
+  // last two points, which leaves almost nothing: three evaluations of the full series, where
+  // Newton steps by the mean rate from the rough guess took seven or eight.
   const double jan1 = 2451544.5 + 365.25 * (year - 2000) - std::floor((year - 2000) / 100.0) +
                       std::floor((year - 2000) / 400.0);
+  constexpr double kMeanRate = 0.98564736;  // degrees per day
   Jde jde = jan1 + 5.0 + 15.2184 * term;
+  for (int i = 0; i < 4; ++i) {
+    const auto [longitude, rate] = roughSun(jde);
+    jde += wrap180(target - longitude) / rate;
+  }
+  Jde previous = jde;
+  double previousGap = 0;
   for (int i = 0; i < 12; ++i) {
-    const double step = wrap180(target - sunApparentLongitude(jde)) / 0.98564736;
+    const double gap = wrap180(target - sunApparentLongitude(jde));
+    double rate = kMeanRate;
+    if (i > 0 && jde != previous) {
+      const double measured = (previousGap - gap) / (jde - previous);
+      // The true rate stays within 4% of the mean; anything else is a step too short to measure.
+      if (std::fabs(measured / kMeanRate - 1.0) < 0.05) rate = measured;
+    }
+    const double step = gap / rate;
+    previous = jde;
+    previousGap = gap;
     jde += step;
     if (std::fabs(step) < 1e-8) break;
   }
@@ -366,18 +420,19 @@ Jde newMoonOfLunation(std::int64_t lunation) {
     const double t = centuries(jde);
     return wrap180(moonLongitudeWithoutNutation(t) - sunLongitudeWithoutNutation(t));
   };
-  // Secant steps from the mean new moon (at most 14 hours off) and a guess one hour later.
-  Jde a = meanNewMoon(lunation);
-  Jde b = a + 1.0 / 24.0;
+  // Secant steps from the approximate new moon and a guess a quarter of an hour later.
+  Jde a = approximateNewMoon(lunation);
+  Jde b = a + 1.0 / 96.0;
   double fa = elongation(a);
   double fb = elongation(b);
   for (int i = 0; i < 20 && fb != fa; ++i) {
     const Jde c = b - fb * (b - a) / (fb - fa);
+    // The answer is the point reached; the series is not evaluated there once more.
+    if (std::fabs(c - b) < 1e-8) return c;
     a = b;
     fa = fb;
     b = c;
     fb = elongation(b);
-    if (std::fabs(b - a) < 1e-8) break;
   }
   return b;
 }

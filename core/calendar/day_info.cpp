@@ -1,8 +1,6 @@
 #include "calendar/day_info.h"
 
-#include <mutex>
 #include <nlohmann/json.hpp>
-#include <unordered_map>
 
 #include "calendar/almanac.h"
 #include "calendar/date_key.h"
@@ -14,42 +12,26 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-DayInfo computeDayInfo(const CivilDate& date, const LunarMonth& month) {
+DayInfo computeDayInfo(const CivilDate& date, const LunarDayFacts& facts) {
+  static constexpr const char* kFuNames[] = {"初伏", "中伏", "末伏"};
   const std::int64_t day = daysFromCivil(date);
-  const LunarDate lunar{month.year, month.leap ? -month.number : month.number,
-                        static_cast<int>(day - month.start) + 1};
-  // 除夕 is the day whose next day begins 正月 (its month is 腊月, of 29 or 30 days).
-  const auto next = lunarDate(civilFromDays(day + 1));
-  const bool lastDayOfYear = next && next->month == 1 && next->day == 1;
-
   DayInfo info;
-  info.lunarMonth = lunarMonthName(lunar.month);
-  info.lunarDay = lunarDayName(lunar.day);
-  info.jieQi = solarTermName(solarTermOfDay(date));
+  info.lunarMonth = lunarMonthName(facts.date.month);
+  info.lunarDay = lunarDayName(facts.date.day);
+  info.jieQi = solarTermName(facts.solarTerm);
   info.solarFestivals = solarFestivals(date);
-  info.lunarFestivals = lunarFestivals(lunar, lastDayOfYear);
-  info.fu = fuOf(date);
+  info.lunarFestivals = lunarFestivals(facts.date, facts.lastDayOfYear);
+  if (facts.fu >= 0) info.fu = kFuNames[facts.fu];
   info.memorial = memorialOf(date.month, date.day);
-  const int monthNumber = sexagenaryMonth(date).value_or(-1);
   const int dayNumber = sexagenaryDay(day);
-  auto almanac = almanacOf(monthNumber, dayNumber);
+  auto almanac = almanacOf(facts.monthSexagenary, dayNumber);
   info.yi = std::move(almanac.yi);
   info.ji = std::move(almanac.ji);
-  info.ganzhiYear = sexagenaryName(sexagenaryOfLunarYear(lunar.year));
-  info.ganzhiMonth = sexagenaryName(monthNumber);
+  info.ganzhiYear = sexagenaryName(sexagenaryOfLunarYear(facts.date.year));
+  info.ganzhiMonth = sexagenaryName(facts.monthSexagenary);
   info.ganzhiDay = sexagenaryName(dayNumber);
   info.chong = chongOf(dayNumber);
   return info;
-}
-
-struct DayCache {
-  std::mutex mutex;
-  std::unordered_map<std::int64_t, DayInfo> days;
-};
-
-DayCache& dayCache() {
-  static DayCache cache;
-  return cache;
 }
 
 Json toJson(const DayInfo& info) {
@@ -153,21 +135,9 @@ std::string gridOf(const std::vector<CivilDate>& dates) {
 }  // namespace
 
 std::optional<DayInfo> dayInfo(const CivilDate& date) {
-  if (!isValidCivil(date.year, date.month, date.day)) return std::nullopt;
-  const std::int64_t day = daysFromCivil(date);
-  auto& cache = dayCache();
-  {
-    std::lock_guard<std::mutex> lock(cache.mutex);
-    const auto it = cache.days.find(day);
-    if (it != cache.days.end()) return it->second;
-  }
-  // Computed outside the lock: two threads may both compute a day, and the first one kept wins;
-  // both results are equal.
-  const auto month = lunarMonthOf(date);
-  if (!month) return std::nullopt;
-  DayInfo info = computeDayInfo(date, *month);
-  std::lock_guard<std::mutex> lock(cache.mutex);
-  return cache.days.emplace(day, std::move(info)).first->second;
+  const auto facts = lunarDayFacts(date);
+  if (!facts) return std::nullopt;
+  return computeDayInfo(date, *facts);
 }
 
 DayLabel dayLabel(const DayInfo& info, const DayLabelOptions& options) {
@@ -177,8 +147,7 @@ DayLabel dayLabel(const DayInfo& info, const DayLabelOptions& options) {
   if (!info.jieQi.empty()) return {info.jieQi, "jieqi"};
   if (!info.fu.empty()) {
     if (options.fuFirstDayOnly && options.date) {
-      const auto before = dayInfo(civilFromDays(daysFromCivil(*options.date) - 1));
-      if (before && before->fu == info.fu) return {};
+      if (fuOf(civilFromDays(daysFromCivil(*options.date) - 1)) == info.fu) return {};
     }
     return {info.fu, "fu"};
   }

@@ -7,9 +7,9 @@
 //                                           only in the almanac panel)
 //   lunarDayText(dayInfo({2025, 7, 25})) -> "闰六月"                  (first day of a month)
 //
-// Every DayInfo is computed once and kept for the life of the process in a table keyed by the day
-// and guarded by a mutex, so the service's threads share it; it is never evicted (a month grid
-// asks for 42 days plus the day before each for the fu rule, and each later rendering is free).
+// A DayInfo is made afresh on each call from its year's facts (lunar.h), which are computed once
+// and shared by every thread: what is left per day is table look-ups, integer arithmetic and the
+// strings the result holds, about as cheap as copying a kept DayInfo would be.
 #pragma once
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "calendar/lunar.h"
 
-#include <map>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -23,26 +23,45 @@ int floorMod(std::int64_t a, int m) {
 struct Sui {
   std::vector<LunarMonth> months;  // 12 or 13
   std::int64_t end = 0;            // first day of the next month 11
+  std::int64_t endLunation = 0;    // the lunation that begins it
 };
 
-// The memo tables behind lunarYearFacts. Every member is used with `mutex` held.
+constexpr double kUnixEpochJd = 2440587.5;  // 1970-01-01 00:00 UT
+constexpr double kBeijingOffsetDays = 8.0 / 24.0;
+
+// The memo tables behind lunarYearFacts. The astronomy is solved once per solar term and once per
+// new moon, however many years ask for it: a year's facts need the terms of three years and the
+// new moons of two 岁, which its neighbours share.
+//
+// A finished year is published through an atomic pointer, so the look-up of every later day takes
+// no lock; everything else is used with `mutex_` held.
 class Computer {
  public:
   const LunarYearFacts* facts(int year) {
+    auto& slot = published_[static_cast<std::size_t>(year - kFirstLunarYear)];
+    if (const auto* ready = slot.load(std::memory_order_acquire)) return ready;
     std::lock_guard<std::mutex> lock(mutex_);
-    auto& slot = facts_[year];
-    if (!slot) slot = std::make_unique<LunarYearFacts>(build(year));
-    return slot.get();
+    if (const auto* ready = slot.load(std::memory_order_relaxed)) return ready;
+    owned_.push_back(std::make_unique<LunarYearFacts>(build(year)));
+    slot.store(owned_.back().get(), std::memory_order_release);
+    return owned_.back().get();
   }
 
  private:
-  const std::array<std::int64_t, 24>& termDays(int year) {
-    auto it = terms_.find(year);
-    if (it != terms_.end()) return it->second;
+  // The terms of a year are solved one at a time, as asked for: the years on either side of the
+  // one being built need only their major terms and the winter solstice.
+  struct TermRow {
     std::array<std::int64_t, 24> days{};
-    for (int k = 0; k < 24; ++k)
-      days[k] = astronomy::beijingDay(astronomy::solarTermMoment(year, k));
-    return terms_.emplace(year, days).first->second;
+    std::uint32_t known = 0;  // bit k: days[k] is solved
+  };
+
+  std::int64_t termDay(int year, int k) {
+    auto& row = terms_[year];
+    if (!(row.known & (1u << k))) {
+      row.days[k] = astronomy::beijingDay(astronomy::solarTermMoment(year, k));
+      row.known |= 1u << k;
+    }
+    return row.days[k];
   }
 
   std::int64_t newMoonDay(std::int64_t lunation) {
@@ -53,20 +72,34 @@ class Computer {
     return day;
   }
 
-  // The lunation that begins the month holding a given day.
-  std::int64_t lunationHolding(std::int64_t day) { return astronomy::firstLunationAfter(day) - 1; }
+  // The lunation that begins the month holding a given day: the one before the first new moon
+  // whose day is later (astronomy::firstLunationAfter, searched over the remembered new moons;
+  // new moon days only grow with the lunation number, so the start of the search does not
+  // change where it ends).
+  std::int64_t lunationHolding(std::int64_t day) {
+    const double midnight = kUnixEpochJd + static_cast<double>(day + 1) - kBeijingOffsetDays;
+    std::int64_t k = astronomy::lunationNear(midnight);
+    while (newMoonDay(k - 1) > day) --k;
+    while (newMoonDay(k) <= day) ++k;
+    return k - 1;
+  }
 
-  Sui sui(int year) {
-    const std::int64_t solstice0 = termDays(year - 1)[23];
-    const auto& terms = termDays(year);
+  const Sui& sui(int year) {
+    auto it = suis_.find(year);
+    if (it != suis_.end()) return it->second;
+    return suis_.emplace(year, makeSui(year)).first->second;
+  }
+
+  Sui makeSui(int year) {
+    const std::int64_t solstice0 = termDay(year - 1, 23);
     const std::int64_t first = lunationHolding(solstice0);
-    const std::int64_t last = lunationHolding(terms[23]);  // the next month 11
-    const int count = static_cast<int>(last - first);      // 12 or 13
+    const std::int64_t last = lunationHolding(termDay(year, 23));  // the next month 11
+    const int count = static_cast<int>(last - first);              // 12 or 13
 
     // The major terms from this winter solstice up to the next one, exclusive.
     std::array<std::int64_t, 12> majors{};
     majors[0] = solstice0;
-    for (int j = 1; j < 12; ++j) majors[j] = terms[2 * j - 1];
+    for (int j = 1; j < 12; ++j) majors[j] = termDay(year, 2 * j - 1);
 
     std::vector<std::int64_t> starts;
     for (std::int64_t k = first; k <= last; ++k) starts.push_back(newMoonDay(k));
@@ -100,18 +133,35 @@ class Computer {
       result.months.push_back(m);
     }
     result.end = starts[count];
+    result.endLunation = last;
     return result;
   }
 
   LunarYearFacts build(int year) {
     LunarYearFacts f;
     f.year = year;
-    f.termDays = termDays(year);
+    for (int k = 0; k < 24; ++k) f.termDays[k] = termDay(year, k);
     const std::int64_t jan1 = daysFromCivil(year, 1, 1);
     const std::int64_t dec31 = daysFromCivil(year, 12, 31);
-    for (int y : {year, year + 1}) {
-      for (const auto& m : sui(y).months) {
-        if (m.start <= dec31 && m.start + m.days > jan1) f.months.push_back(m);
+    const Sui& current = sui(year);
+    for (const auto& m : current.months) {
+      if (m.start + m.days > jan1) f.months.push_back(m);
+    }
+    // The next 岁 begins this year with its month 11, which holds the winter solstice. Most years
+    // that is its only month here, and a first month is never a leap month and still belongs to
+    // the ending lunar year: the next 岁 is worked out (its terms and new moons) only when its
+    // second month begins before 1 January too.
+    const std::int64_t second = newMoonDay(current.endLunation + 1);
+    if (second > dec31) {
+      LunarMonth eleven;
+      eleven.start = current.end;
+      eleven.days = static_cast<int>(second - current.end);
+      eleven.year = year;
+      eleven.number = 11;
+      f.months.push_back(eleven);
+    } else {
+      for (const auto& m : sui(year + 1).months) {
+        if (m.start <= dec31) f.months.push_back(m);
       }
     }
 
@@ -128,20 +178,60 @@ class Computer {
     return f;
   }
 
+  std::array<std::atomic<const LunarYearFacts*>, kLastLunarYear - kFirstLunarYear + 1> published_{};
   std::mutex mutex_;
-  std::map<int, std::unique_ptr<LunarYearFacts>> facts_;
-  std::unordered_map<int, std::array<std::int64_t, 24>> terms_;
+  std::vector<std::unique_ptr<LunarYearFacts>> owned_;
+  std::unordered_map<int, TermRow> terms_;
   std::unordered_map<std::int64_t, std::int64_t> newMoons_;
+  std::unordered_map<int, Sui> suis_;
 };
 
+// The tables in use. Replaced only by forgetLunarTablesForBenchmark, which keeps the old ones, so
+// that facts handed out before stay valid.
+std::atomic<Computer*> current{nullptr};
+
 Computer& computer() {
-  static Computer instance;
-  return instance;
+  static Computer* const first = [] {
+    auto* made = new Computer;  // never freed: facts live as long as the process
+    current.store(made, std::memory_order_release);
+    return made;
+  }();
+  (void)first;
+  return *current.load(std::memory_order_acquire);
 }
 
 const LunarYearFacts* factsOf(const CivilDate& date) {
   if (!isValidCivil(date.year, date.month, date.day)) return nullptr;
   return lunarYearFacts(date.year);
+}
+
+int termOfDayIn(const LunarYearFacts& facts, std::int64_t day) {
+  for (int k = 0; k < 24; ++k) {
+    if (facts.termDays[k] == day) return k;
+  }
+  return -1;
+}
+
+int monthSexagenaryIn(const LunarYearFacts& facts, int year, std::int64_t day) {
+  // The month of a 节 year (from 立春 to the next) that begins at the even term k: 寅 month at
+  // 立春 (k = 2) is its first, 子 month at 大雪 (k = 22) its 11th and 丑 month at the next 小寒 its
+  // 12th. The 寅 month of 1900 was 戊寅 (14), and every year adds twelve months.
+  int jieYear = year;
+  int offset = 0;
+  int last = -1;
+  for (int k = 0; k < 24; k += 2) {
+    if (facts.termDays[k] <= day) last = k;
+  }
+  if (last < 0) {  // before 小寒: the 子 month that began at 大雪 of the year before
+    jieYear = year - 1;
+    offset = 10;
+  } else if (last == 0) {  // between 小寒 and 立春: the 丑 month
+    jieYear = year - 1;
+    offset = 11;
+  } else {
+    offset = (last - 2) / 2;
+  }
+  return floorMod(14 + 12 * (static_cast<std::int64_t>(jieYear) - 1900) + offset, 60);
 }
 
 constexpr const char* kStems[] = {"甲", "乙", "丙", "丁", "戊", "己", "庚", "辛", "壬", "癸"};
@@ -163,6 +253,11 @@ const LunarYearFacts* lunarYearFacts(int year) {
   return computer().facts(year);
 }
 
+void forgetLunarTablesForBenchmark() {
+  computer();
+  current.store(new Computer, std::memory_order_release);
+}
+
 std::optional<LunarMonth> lunarMonthOf(const CivilDate& date) {
   const auto* facts = factsOf(date);
   if (!facts) return std::nullopt;
@@ -180,19 +275,40 @@ std::optional<LunarDate> lunarDate(const CivilDate& date) {
                    static_cast<int>(daysFromCivil(date) - m->start) + 1};
 }
 
+// The names are made once: a calendar view asks for thousands of them, and a copy of a short
+// string is cheaper than building it again.
 std::string lunarMonthName(int month) {
-  const int n = month < 0 ? -month : month;
-  if (n < 1 || n > 12) return {};
-  return std::string(month < 0 ? "闰" : "") + kMonthNames[n - 1];
+  static const auto kNames = [] {
+    std::array<std::string, 25> names;  // index 12 + month, -12..12; 12 itself unused
+    for (int n = 1; n <= 12; ++n) {
+      names[static_cast<std::size_t>(12 + n)] = kMonthNames[n - 1];
+      names[static_cast<std::size_t>(12 - n)] = std::string("闰") + kMonthNames[n - 1];
+    }
+    return names;
+  }();
+  if (month < -12 || month == 0 || month > 12) return {};
+  return kNames[static_cast<std::size_t>(12 + month)];
 }
 
 std::string lunarDayName(int day) {
+  static const auto kNames = [] {
+    std::array<std::string, 31> names;  // by day; 0 unused
+    for (int d = 1; d <= 30; ++d) {
+      if (d <= 10)
+        names[d] = std::string("初") + kDigits[d - 1];
+      else if (d < 20)
+        names[d] = std::string("十") + kDigits[d - 11];
+      else if (d == 20)
+        names[d] = "二十";
+      else if (d < 30)
+        names[d] = std::string("廿") + kDigits[d - 21];
+      else
+        names[d] = "三十";
+    }
+    return names;
+  }();
   if (day < 1 || day > 30) return {};
-  if (day <= 10) return std::string("初") + kDigits[day - 1];
-  if (day < 20) return std::string("十") + kDigits[day - 11];
-  if (day == 20) return "二十";
-  if (day < 30) return std::string("廿") + kDigits[day - 21];
-  return "三十";
+  return kNames[static_cast<std::size_t>(day)];
 }
 
 std::optional<std::string> lunarMonthDayText(const CivilDate& date) {
@@ -207,12 +323,7 @@ const char* solarTermName(int term) {
 
 int solarTermOfDay(const CivilDate& date) {
   const auto* facts = factsOf(date);
-  if (!facts) return -1;
-  const std::int64_t day = daysFromCivil(date);
-  for (int k = 0; k < 24; ++k) {
-    if (facts->termDays[k] == day) return k;
-  }
-  return -1;
+  return facts ? termOfDayIn(*facts, daysFromCivil(date)) : -1;
 }
 
 int sexagenaryOfLunarYear(int lunarYear) {
@@ -226,31 +337,45 @@ int sexagenaryDay(std::int64_t dayNumber) {
 std::optional<int> sexagenaryMonth(const CivilDate& date) {
   const auto* facts = factsOf(date);
   if (!facts) return std::nullopt;
+  return monthSexagenaryIn(*facts, date.year, daysFromCivil(date));
+}
+
+std::optional<LunarDayFacts> lunarDayFacts(const CivilDate& date) {
+  const auto* facts = factsOf(date);
+  if (!facts) return std::nullopt;
   const std::int64_t day = daysFromCivil(date);
-  // The month of a 节 year (from 立春 to the next) that begins at the even term k: 寅 month at
-  // 立春 (k = 2) is its first, 子 month at 大雪 (k = 22) its 11th and 丑 month at the next 小寒 its
-  // 12th. The 寅 month of 1900 was 戊寅 (14), and every year adds twelve months.
-  int jieYear = date.year;
-  int offset = 0;
-  int last = -1;
-  for (int k = 0; k < 24; k += 2) {
-    if (facts->termDays[k] <= day) last = k;
+  const auto& months = facts->months;
+  std::size_t i = 0;
+  while (i < months.size() && day >= months[i].start + months[i].days) ++i;
+  if (i == months.size() || day < months[i].start) return std::nullopt;  // unreachable
+  const LunarMonth& m = months[i];
+
+  LunarDayFacts out;
+  out.date = {m.year, m.leap ? -m.number : m.number, static_cast<int>(day - m.start) + 1};
+  if (day + 1 == m.start + m.days) {
+    if (i + 1 < months.size()) {
+      out.lastDayOfYear = months[i + 1].number == 1 && !months[i + 1].leap;
+    } else {  // the next month begins in the next Gregorian year
+      const auto next = lunarDate(civilFromDays(day + 1));
+      out.lastDayOfYear = next && next->month == 1 && next->day == 1;
+    }
   }
-  if (last < 0) {  // before 小寒: the 子 month that began at 大雪 of the year before
-    jieYear = date.year - 1;
-    offset = 10;
-  } else if (last == 0) {  // between 小寒 and 立春: the 丑 month
-    jieYear = date.year - 1;
-    offset = 11;
-  } else {
-    offset = (last - 2) / 2;
+  out.solarTerm = termOfDayIn(*facts, day);
+  out.monthSexagenary = monthSexagenaryIn(*facts, date.year, day);
+  for (int f = 0; f < 3 && out.fu < 0; ++f) {
+    if (day >= facts->fuStarts[f] && day < facts->fuStarts[f] + facts->fuDays[f]) out.fu = f;
   }
-  return floorMod(14 + 12 * (static_cast<std::int64_t>(jieYear) - 1900) + offset, 60);
+  return out;
 }
 
 std::string sexagenaryName(int n) {
+  static const auto kNames = [] {
+    std::array<std::string, 60> names;
+    for (int i = 0; i < 60; ++i) names[i] = std::string(kStems[i % 10]) + kBranches[i % 12];
+    return names;
+  }();
   if (n < 0 || n >= 60) return {};
-  return std::string(kStems[n % 10]) + kBranches[n % 12];
+  return kNames[static_cast<std::size_t>(n)];
 }
 
 const char* stemName(int stem) {

@@ -16,9 +16,10 @@
 //   sexagenaryDay(daysFromCivil(2000, 1, 1)) -> 54, sexagenaryName(54) == "戊午"
 //
 // Dates of years kFirstYear to kLastYear are answered; others are absent. Results are computed
-// once per Gregorian year and kept for the life of the process in a table guarded by a mutex
-// (the service calls in from many threads; a per-thread table would compute every year again on
-// each thread).
+// once per Gregorian year and kept for the life of the process in one table for all threads (the
+// service calls in from many threads; a per-thread table would compute every year again on each
+// thread): a year is built under a mutex and then published, so later look-ups take no lock. The
+// astronomy behind it is solved once per solar term and once per new moon, never per day.
 #pragma once
 
 #include <array>
@@ -65,6 +66,10 @@ struct LunarYearFacts {
 // valid for the life of the process.
 const LunarYearFacts* lunarYearFacts(int year);
 
+// For benchmarks of the first use only: every later look-up computes its year afresh. Facts
+// handed out before stay valid; the old tables are kept, never freed.
+void forgetLunarTablesForBenchmark();
+
 std::optional<LunarDate> lunarDate(const CivilDate& date);
 
 // The month of a day: absent for an invalid date or a year out of range.
@@ -85,6 +90,19 @@ const char* solarTermName(int term);
 
 // The term whose moment falls on this day (Beijing time), or -1 (also for dates out of range).
 int solarTermOfDay(const CivilDate& date);
+
+// What the calendar shows of one day, answered from a single look-up of its year's facts: each
+// member is what the function named beside it answers for the same date.
+struct LunarDayFacts {
+  LunarDate date;              // lunarDate
+  bool lastDayOfYear = false;  // the next day is 正月初一: 除夕
+  int solarTerm = -1;          // solarTermOfDay
+  int monthSexagenary = 0;     // sexagenaryMonth
+  int fu = -1;                 // 0 初伏, 1 中伏, 2 末伏 (fuOf), or -1
+};
+
+// Absent for an invalid date or a year out of range.
+std::optional<LunarDayFacts> lunarDayFacts(const CivilDate& date);
 
 // Sexagenary numbers 0..59: 0 = 甲子, 1 = 乙丑 … 59 = 癸亥. stem = n % 10, branch = n % 12.
 int sexagenaryOfLunarYear(int lunarYear);

@@ -60,20 +60,81 @@ std::int64_t stampOf(const Json& record) {
   return 0;
 }
 
+void appendEscaped(std::string& out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case ';':
+        out += "\\;";
+        break;
+      case ',':
+        out += "\\,";
+        break;
+      case '\r':
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        out += "\\n";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default: {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t') || u == 0x7f) break;
+        out += c;
+      }
+    }
+  }
+}
+
+void appendFolded(std::string& out, std::string_view line) {
+  if (line.size() <= kMaxLineOctets) {
+    out.append(line).append("\r\n");
+    return;
+  }
+  const auto continuation = [&](std::size_t i) {
+    return (static_cast<unsigned char>(line[i]) & 0xC0) == 0x80;
+  };
+  std::size_t pos = 0;
+  bool first = true;
+  for (;;) {
+    const std::size_t budget = first ? kMaxLineOctets : kMaxLineOctets - 1;
+    if (!first) out += ' ';
+    if (line.size() - pos <= budget) break;
+    std::size_t cut = pos + budget;
+    // Back to the first octet of a character; a UTF-8 sequence has at most three continuations,
+    // so only text that is no UTF-8 goes further back, and it is cut where the budget ends.
+    while (cut > pos && continuation(cut)) --cut;
+    if (cut == pos) cut = pos + budget;
+    out.append(line.substr(pos, cut - pos)).append("\r\n");
+    pos = cut;
+    first = false;
+  }
+  out.append(line.substr(pos)).append("\r\n");
+}
+
+// Writes content lines straight into the file, through buffers it reuses: a feed of ten
+// thousand events writes over a hundred thousand lines.
 class Writer {
  public:
   explicit Writer(std::string& out) : out_(out) {}
 
   void line(std::string_view name, std::string_view value) {
-    std::string l;
-    l.reserve(name.size() + value.size() + 1);
-    l.append(name).append(":").append(value);
-    out_ += foldLine(l);
+    line_.assign(name).append(":").append(value);
+    appendFolded(out_, line_);
   }
-  void text(std::string_view name, std::string_view value) { line(name, escapeText(value)); }
+  void text(std::string_view name, std::string_view value) {
+    escaped_.clear();
+    appendEscaped(escaped_, value);
+    line(name, escaped_);
+  }
 
  private:
   std::string& out_;
+  std::string line_;
+  std::string escaped_;
 };
 
 void beginEvent(Writer& w, std::string_view kind, const Json& record) {
@@ -292,57 +353,14 @@ bool writeCourse(Writer& w, const Json& course, const modules::TermConfig& confi
 std::string escapeText(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case ';':
-        out += "\\;";
-        break;
-      case ',':
-        out += "\\,";
-        break;
-      case '\r':
-        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        out += "\\n";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      default: {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && c != '\t') || u == 0x7f) break;
-        out += c;
-      }
-    }
-  }
+  appendEscaped(out, text);
   return out;
 }
 
 std::string foldLine(std::string_view line) {
-  const auto continuation = [&](std::size_t i) {
-    return (static_cast<unsigned char>(line[i]) & 0xC0) == 0x80;
-  };
   std::string out;
   out.reserve(line.size() + line.size() / 40 * 3 + 2);
-  std::size_t pos = 0;
-  bool first = true;
-  for (;;) {
-    const std::size_t budget = first ? kMaxLineOctets : kMaxLineOctets - 1;
-    if (!first) out += ' ';
-    if (line.size() - pos <= budget) break;
-    std::size_t cut = pos + budget;
-    // Back to the first octet of a character; a UTF-8 sequence has at most three continuations,
-    // so only text that is no UTF-8 goes further back, and it is cut where the budget ends.
-    while (cut > pos && continuation(cut)) --cut;
-    if (cut == pos) cut = pos + budget;
-    out.append(line.substr(pos, cut - pos)).append("\r\n");
-    pos = cut;
-    first = false;
-  }
-  out.append(line.substr(pos)).append("\r\n");
+  appendFolded(out, line);
   return out;
 }
 

@@ -62,6 +62,12 @@ std::string foldLine(std::string_view line);
 // The Asia/Shanghai day number (calendar/civil.h) of a moment.
 std::int64_t shanghaiDay(std::int64_t epochMs);
 
+// Every field of a task record the feed reads; a task holding only these gives the same events.
+// Readers that skip the rest of a stored task (the service's) rely on this list.
+inline constexpr std::string_view kTaskFields[] = {
+    "id",       "updated_at", "created_at", "deleted_at", "date",     "time", "recurrence",
+    "finished", "count",      "completed",  "content",    "subtasks", "tags", "priority"};
+
 struct FeedInput {
   std::vector<Json> tasks;
   std::vector<Json> anniversaries;

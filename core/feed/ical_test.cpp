@@ -184,6 +184,45 @@ TEST(ICalFeed, TasksAreAllDayOrTimedAndUndatedOrDeletedOnesAreLeftOut) {
   EXPECT_TRUE(feed.text.ends_with("END:VCALENDAR\r\n"));
 }
 
+// Readers that keep only kTaskFields of a stored task must get the same events: every field on
+// the list changes an event of this table, and the fields off it change none.
+TEST(ICalFeed, ATaskKeepingOnlyTheFieldsTheFeedReadsGivesTheSameEvents) {
+  const auto with = [](Json t, const Json& fields) {
+    for (const auto& [key, value] : fields.items()) t[key] = value;
+    return t;
+  };
+  const Json extra = {{"user_id", "u1"},     {"sub_account_id", ""}, {"sort_order", 4},
+                      {"postpone_count", 2}, {"location", "A 楼"},   {"title", "别的"}};
+  const std::vector<Json> tasks = {
+      with(task("a", "2025-03-14", "09:30", "周报"), extra),
+      with(task("b", "2025-03-15"), {{"recurrence", "weekly"}, {"count", 3}, {"tags", {"工作"}}}),
+      with(task("c", "2025-03-16"), {{"recurrence", "daily"}, {"finished", true}}),
+      with(task("d", "2025-03-17"),
+           {{"completed", true}, {"priority", "low"}, {"subtasks", {{{"text", "一"}}}}}),
+      with(task("e", "2025-03-18"), {{"updated_at", nullptr}, {"created_at", 1'600'000'000'000}}),
+      with(task("f", "2025-03-19"), {{"deleted_at", 1}}),
+  };
+  FeedInput whole, kept;
+  whole.today = kept.today = "2025-03-01";
+  for (const Json& t : tasks) {
+    whole.tasks.push_back(t);
+    Json only = Json::object();
+    for (const std::string_view name : kTaskFields) {
+      const std::string key(name);
+      if (t.contains(key)) only[key] = t[key];
+    }
+    kept.tasks.push_back(only);
+  }
+  EXPECT_EQ(buildFeed(kept).text, buildFeed(whole).text);
+
+  // Each listed field matters here: dropping any one of them changes the file.
+  for (const std::string_view name : kTaskFields) {
+    FeedInput without = kept;
+    for (Json& t : without.tasks) t.erase(std::string(name));
+    EXPECT_NE(buildFeed(without).text, buildFeed(whole).text) << name;
+  }
+}
+
 TEST(ICalFeed, RepeatingTasksCarryTheRuleTheirRepeatTextNames) {
   const struct {
     const char* recurrence;

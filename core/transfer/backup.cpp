@@ -1,8 +1,10 @@
 #include "transfer/backup.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "calendar/civil.h"
@@ -135,6 +137,216 @@ std::string writeBackup(Json members, std::int64_t exportedAtMs) {
   out["class_config"] = member("class_config", nullptr);
   for (const auto name : kTrailingLists) out[std::string(name)] = member(name, Json::array());
   return out.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+namespace {
+
+// Writes the members of a backup straight from their JSON text, without building a document: a
+// backup of many thousands of records is mostly the cost of one node per value otherwise. The
+// output is byte for byte what dumping the parsed document with two-space indentation gives.
+class MemberWriter : public nlohmann::json_sax<Json> {
+ public:
+  static constexpr std::size_t kCount = kLeadingLists.size() + 1 + kTrailingLists.size();
+
+  // By output position; empty for a member missing, or null.
+  std::array<std::optional<std::string>, kCount> values;
+
+  bool null() override {
+    if (depth_ == 1) {  // a null member counts as missing
+      if (member_ >= 0) values[static_cast<std::size_t>(member_)].reset();
+      return true;
+    }
+    return scalar("null");
+  }
+  bool boolean(bool value) override { return scalar(value ? "true" : "false"); }
+  bool number_integer(number_integer_t value) override { return integer(value); }
+  bool number_unsigned(number_unsigned_t value) override { return integer(value); }
+  bool number_float(number_float_t value, const string_t&) override {
+    return scalar(Json(value).dump());
+  }
+  bool string(string_t& value) override {
+    if (!beginValue()) return false;
+    appendJsonString(out(), value);
+    return true;
+  }
+  bool binary(binary_t&) override { return false; }
+
+  bool start_object(std::size_t) override { return open('{'); }
+  bool end_object() override { return close('}'); }
+  bool start_array(std::size_t) override {
+    if (depth_ == 0) return false;  // the members are an object
+    return open('[');
+  }
+  bool end_array() override { return close(']'); }
+
+  bool key(string_t& name) override {
+    if (depth_ == 1) {
+      member_ = memberIndex(name);
+      if (member_ >= 0) values[static_cast<std::size_t>(member_)].emplace();
+      scratch_.clear();
+      return true;
+    }
+    separate();
+    appendJsonString(out(), name);
+    out() += ": ";
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  static int memberIndex(std::string_view name) {
+    int i = 0;
+    for (const auto list : kLeadingLists) {
+      if (name == list) return i;
+      ++i;
+    }
+    if (name == "class_config") return i;
+    ++i;
+    for (const auto list : kTrailingLists) {
+      if (name == list) return i;
+      ++i;
+    }
+    return -1;
+  }
+
+  std::string& out() {
+    return member_ >= 0 ? *values[static_cast<std::size_t>(member_)] : scratch_;
+  }
+
+  // A new line at the depth of the container's elements, after a comma unless it is the first.
+  void separate() {
+    out() += empty_.back() ? "\n" : ",\n";
+    empty_.back() = false;
+    out().append(2 * static_cast<std::size_t>(depth_), ' ');
+  }
+
+  // Where a value starts: a member of the top object, an array element or an object's value
+  // (its key has placed it already).
+  bool beginValue() {
+    if (depth_ == 0) return false;  // the members are an object
+    if (depth_ >= 2 && arrays_.back()) separate();
+    return true;
+  }
+
+  bool scalar(std::string_view text) {
+    if (!beginValue()) return false;
+    out() += text;
+    return true;
+  }
+
+  template <class N>
+  bool integer(N value) {
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return scalar(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+  }
+
+  bool open(char bracket) {
+    if (depth_ == 0) {
+      depth_ = 1;  // the top object: its members are kept apart, not written here
+      return true;
+    }
+    if (!beginValue()) return false;
+    out() += bracket;
+    ++depth_;
+    arrays_.push_back(bracket == '[');
+    empty_.push_back(true);
+    return true;
+  }
+
+  bool close(char bracket) {
+    if (depth_ == 1) {
+      depth_ = 0;
+      return true;
+    }
+    --depth_;
+    if (!empty_.back()) {
+      out() += '\n';
+      out().append(2 * static_cast<std::size_t>(depth_), ' ');
+    }
+    out() += bracket;
+    arrays_.pop_back();
+    empty_.pop_back();
+    return true;
+  }
+
+  int depth_ = 0;             // containers open, the top object included
+  int member_ = -1;           // the member being written, -1 for one that is not written
+  std::string scratch_;       // where a member that is not written goes
+  std::vector<bool> arrays_;  // per container below the top object: an array?
+  std::vector<bool> empty_;   // per container below the top object: no element yet?
+};
+
+}  // namespace
+
+void appendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t plain = 0;  // start of the run of bytes copied as they are
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + plain, i - plain);
+    plain = i + 1;
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xf];
+    }
+  }
+  out.append(text.data() + plain, text.size() - plain);
+  out += '"';
+}
+
+std::optional<std::string> writeBackupText(std::string_view membersJson,
+                                           std::int64_t exportedAtMs) {
+  MemberWriter writer;
+  if (!Json::sax_parse(membersJson, &writer)) return std::nullopt;
+  std::size_t size = 64;
+  for (const auto& v : writer.values) size += 32 + (v ? v->size() : 4);
+  std::string out;
+  out.reserve(size);
+  out += "{\n  \"exported_at\": \"";
+  out += isoUtc(exportedAtMs);
+  out += '"';
+  std::size_t i = 0;
+  const auto member = [&](std::string_view name, std::string_view fallback) {
+    out += ",\n  \"";
+    out += name;
+    out += "\": ";
+    const auto& value = writer.values[i++];
+    out += value ? std::string_view(*value) : fallback;
+  };
+  for (const auto name : kLeadingLists) member(name, "[]");
+  member("class_config", "null");
+  for (const auto name : kTrailingLists) member(name, "[]");
+  out += "\n}";
+  return out;
 }
 
 std::string exportFileName(const calendar::CivilDateTime& local, std::string_view extension) {

@@ -42,6 +42,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,14 @@ std::string isoUtc(std::int64_t epochMs);
 // The backup text; `members` is an object holding the lists by their member names (anything else
 // counts as no members at all).
 std::string writeBackup(Json members, std::int64_t exportedAtMs);
+
+// The same text from the members as JSON text, without building a document of them: absent when
+// the text is not a JSON object. Equal to writeBackup(Json::parse(membersJson), exportedAtMs) for
+// any object without repeated names inside its records.
+std::optional<std::string> writeBackupText(std::string_view membersJson, std::int64_t exportedAtMs);
+
+// Appends `text` as a JSON string literal, escaped as Json::dump escapes valid UTF-8.
+void appendJsonString(std::string& out, std::string_view text);
 
 // "tessaly-export-20240501-0830." + extension, of the local date and time of the export.
 std::string exportFileName(const calendar::CivilDateTime& local, std::string_view extension);

@@ -164,6 +164,47 @@ TEST(WriteBackup, RoundTripGivesTheSameRecordsWithoutWorkspaces) {
   EXPECT_EQ(read.items[5].record, members["class_config"]);
 }
 
+// Written from the members' text, the backup is byte for byte the one written from the parsed
+// members: nesting, empty and scalar members, null members, escapes, every kind of number, names
+// outside the backup and a member named twice (the last one counts).
+TEST(WriteBackupText, SameBytesAsFromTheDocument) {
+  const char* cases[] = {
+      R"({})",
+      R"({"tasks":[]})",
+      R"({"tasks":null,"class_config":null,"habits":[{}],"notes":[[],{},[[]],[{"a":{}}]]})",
+      R"({"tasks":[{"id":"t","content":"买菜 \"引号\"\n第二行\t\u0001\u001f\u007f\/","a":{"b":[1,-2,
+        18446744073709551615,-9223372036854775808,0.1,1e-07,1.5e300,-0.0,2.5,1E2,true,false,null]}}],
+        "class_config":{"id":"cc","periods":[{"name":"第1节","start":"08:00"}]},
+        "unknown":[{"x":[1,2,3]}],"focus_sessions":[{"id":"f","minutes":25}]})",
+      R"({"notes":[{"id":"n1"}],"notes":[{"id":"n2"}],"class_config":5,"sub_accounts":"x"})",
+      R"( {"reminders":[{"trigger_at":1714523400000,"advance_days":[]}]} )",
+      R"({"\u4e2d":1,"tasks":[{"\ud83d\ude00":"\u00e9"}]})",
+  };
+  for (const char* members : cases) {
+    SCOPED_TRACE(members);
+    const auto text = writeBackupText(members, 1714523400123);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, writeBackup(Json::parse(members), 1714523400123));
+  }
+}
+
+TEST(WriteBackupText, RefusesTextThatIsNoObject) {
+  for (const char* members : {"", "[]", "[{}]", "null", "5", "\"tasks\"", "{\"tasks\":[}", "{} {}",
+                              "{\"tasks\":[1,]}", "{\"tasks\":\"\xff\"}"}) {
+    EXPECT_FALSE(writeBackupText(members, 0).has_value()) << members;
+  }
+}
+
+TEST(JsonString, EscapesAsTheDocumentDoes) {
+  const std::string texts[] = {"", "plain", "引号\"和\\",
+                               std::string("\0\x01\b\f\n\r\t\x1f\x7f", 10), "end\\"};
+  for (const auto& text : texts) {
+    std::string out;
+    appendJsonString(out, text);
+    EXPECT_EQ(out, Json(text).dump()) << text;
+  }
+}
+
 TEST(Names, ExportTimeAndFileName) {
   EXPECT_EQ(isoUtc(0), "1970-01-01T00:00:00.000Z");
   EXPECT_EQ(isoUtc(-1), "1969-12-31T23:59:59.999Z");

@@ -26,12 +26,20 @@ using transfer::Json;
 using wasm::error;
 using wasm::ok;
 
+// The members cross as one JSON text and the backup is written from it as it is read: a document
+// of twenty thousand records costs several times more to build and dump in WebAssembly.
 std::string writeBackup(const std::string& membersJson, double exportedAt) {
   const auto moment = store::epochMs(Json(exportedAt));
   if (!moment) return error("the export time is not a moment");
-  Json members = Json::parse(membersJson, nullptr, /*allow_exceptions=*/false);
-  if (!members.is_object()) return error("not an object of record lists");
-  return ok(transfer::writeBackup(std::move(members), *moment));
+  const auto text = transfer::writeBackupText(membersJson, *moment);
+  if (!text) return error("not an object of record lists");
+  // {"ok": text} without a copy of the text inside a document.
+  std::string answer;
+  answer.reserve(text->size() + text->size() / 8 + 16);
+  answer += "{\"ok\":";
+  transfer::appendJsonString(answer, *text);
+  answer += '}';
+  return answer;
 }
 
 std::string writeTaskCsv(const std::string& tasksJson) {
