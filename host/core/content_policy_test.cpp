@@ -52,6 +52,30 @@ TEST(ContentPolicy, ConnectionsReachTheConfiguredServicesByOrigin) {
   }
 }
 
+TEST(ContentPolicy, TheLiveChannelReachesTheServiceOriginOnly) {
+  const auto policy = directives(kContentSecurityPolicy);
+  ASSERT_TRUE(policy.contains("connect-src"));
+  const auto& sources = policy.at("connect-src");
+  // The socket origin is the service origin with the socket scheme of the same security: a wss
+  // page never talks plain ws, and an http service has no wss listener.
+  const std::string_view service = kServiceOrigin;
+  std::string expected;
+  if (service.starts_with("https://")) {
+    expected = "wss://" + std::string(service.substr(std::string_view("https://").size()));
+  } else {
+    ASSERT_TRUE(service.starts_with("http://")) << service;
+    expected = "ws://" + std::string(service.substr(std::string_view("http://").size()));
+  }
+  EXPECT_EQ(kServiceSocketOrigin, expected);
+  EXPECT_NE(std::find(sources.begin(), sources.end(), expected), sources.end());
+  // No other socket source: no scheme-wide "ws:" and no socket to any host but the service.
+  for (const std::string& source : sources) {
+    if (source.starts_with("ws:") || source.starts_with("wss:")) {
+      EXPECT_EQ(source, expected) << "a socket source other than the service's";
+    }
+  }
+}
+
 TEST(ContentPolicy, ScriptsMayCompileWebAssemblyButNotEvaluateText) {
   const auto policy = directives(kContentSecurityPolicy);
   ASSERT_TRUE(policy.contains("script-src"));

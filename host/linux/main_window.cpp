@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "core/opener.h"
 #include "core/page_bridge.h"
 #include "linux/app_icon.h"
+#include "linux/page_probe.h"
 
 namespace tessaly::host::linux_backend {
 namespace {
@@ -151,6 +153,9 @@ MainWindow::MainWindow(HostState& state, EmbeddedTable files, const HostDirs& di
     WebKitSettings* settings = webkit_web_view_get_settings(webView_);
     webkit_settings_set_enable_developer_extras(settings, TRUE);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  }
+  if (const std::optional<std::string> probe = pageProbeScript()) {
+    installPageProbe(contentManager_, webView_, *probe);
   }
   g_signal_connect(webView_, "web-process-terminated",
                    G_CALLBACK(&MainWindow::onWebProcessTerminated), this);
