@@ -62,7 +62,7 @@ HttpResponse App::route(const HttpRequest& request) const {
     return r;
   }
   if (request.method == "GET" || request.method == "HEAD") {
-    if (auto file = files_.serve(path)) return *file;
+    if (auto file = files_.serve(request)) return *file;
   }
   return notFound();
 }

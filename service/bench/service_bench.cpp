@@ -5,6 +5,7 @@
 //
 //   service_bench [--seconds N] [--connections N] [--sign-ins N] [--sync-records N]
 //                 [--search-tasks N] [--feed-tasks N] [--backend sqlite|postgresql]
+//                 [--only sign-in|sync|search|feed]
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -43,6 +44,7 @@ struct Options {
   int searchTasks = 100'000;
   int feedTasks = 10'000;
   std::vector<TestBackend> backends{TestBackend::Sqlite, TestBackend::Postgres};
+  std::string only;  // one of sign-in, sync, search, feed; empty runs them all
 };
 
 double since(Clock_::time_point start) {
@@ -341,9 +343,10 @@ void runSync(TestBackend backend, const Options& options) {
   double pushTotal = 0;
   for (const double ms : pushMs) pushTotal += ms;
   const double pushCpu = processCpuSeconds() - cpuBefore;
+  const double pushRate = batches * kBatch / (pushTotal / 1000);
   std::printf("%-10s sync push: %7.0f records/s (%d pushes of %d, p50 %.1f ms per push%s)\n",
-              name.c_str(), batches * kBatch / (pushTotal / 1000), batches, kBatch,
-              percentile(pushMs, 0.5), failures ? ", FAILURES" : "");
+              name.c_str(), pushRate, batches, kBatch, percentile(pushMs, 0.5),
+              failures ? ", FAILURES" : "");
   // As for refreshes: CPU time does not depend on what else the machine runs.
   std::printf("%-10s sync push: %7.0f records per CPU second of this process%s\n", name.c_str(),
               batches * kBatch / pushCpu,
@@ -366,9 +369,11 @@ void runSync(TestBackend backend, const Options& options) {
     }
   }
   const double pullCpu = (processCpuSeconds() - cpuBefore - parseCpu) / kPulls;
-  std::printf("%-10s sync pull: %zu records (%.1f MB) in %.1f ms (median of 7, best %.1f ms)\n",
-              name.c_str(), pulled, pulledBytes / 1e6, percentile(pullMs, 0.5),
-              *std::min_element(pullMs.begin(), pullMs.end()));
+  std::printf(
+      "%-10s sync pull: %zu records (%.1f MB) in %.1f ms (median of 7, best %.1f ms; target < 50 "
+      "ms for 10,000)\n",
+      name.c_str(), pulled, pulledBytes / 1e6, percentile(pullMs, 0.5),
+      *std::min_element(pullMs.begin(), pullMs.end()));
   double ownStoreMs = 0;
   {
     const std::string userId = service.database().run("SELECT id FROM users").first().text(0);
@@ -412,8 +417,14 @@ void runSync(TestBackend backend, const Options& options) {
       }
     });
   }
-  std::printf("%-10s raw insert of the same rows: %7.0f rows/s\n", name.c_str(),
-              batches * kBatch / since(t0));
+  const double rawRate = batches * kBatch / since(t0);
+  std::printf("%-10s raw insert of the same rows: %7.0f rows/s\n", name.c_str(), rawRate);
+  // The push's whole path (HTTP, checks, history, search index, answer) against the bare inserts
+  // of this same run, which moves with the machine's load as much as the push does.
+  std::printf(
+      "%-10s sync push / raw insert: %.2f (targets: SQLite >= 0.25 and >= 60,000 records/s, "
+      "PostgreSQL >= 0.5)\n",
+      name.c_str(), pushRate / rawRate);
 }
 
 // Texts of the kind people write into a calendar: when, what to do, to what, and a remark.
@@ -625,7 +636,7 @@ void runFeed(TestBackend backend, const Options& options) {
 
   // Built: each fetch after a one-task change, so the file is made anew. Kept: unchanged.
   constexpr int kFetches = 9;
-  std::vector<double> builtMs, keptMs, notModifiedMs;
+  std::vector<double> builtMs, keptMs, notModifiedMs, builtCpuMs;
   std::string etag;
   std::size_t bytes = 0;
   bool failed = false;
@@ -633,9 +644,11 @@ void runFeed(TestBackend backend, const Options& options) {
     client.api("POST", "/sync/push",
                {{"tasks", nlohmann::ordered_json::array({benchTask(0, 1'800'000'000'000 + i)})}},
                token);
+    const double cpu0 = processCpuSeconds();
     const auto t0 = Clock_::now();
     const HttpReply r = client.request("GET", target);
     builtMs.push_back(since(t0) * 1000);
+    builtCpuMs.push_back((processCpuSeconds() - cpu0) * 1000);
     failed |= r.status != 200;
     bytes = r.body.size();
   }
@@ -658,6 +671,9 @@ void runFeed(TestBackend backend, const Options& options) {
       name.c_str(), options.feedTasks, bytes / 1e6, percentile(builtMs, 0.5),
       percentile(keptMs, 0.5), percentile(notModifiedMs, 0.5), kFetches,
       failed ? ", FAILURES" : "");
+  // As for refreshes: CPU time does not depend on what else the machine runs.
+  std::printf("%-10s feed: built with %.1f ms of this process's CPU (server and client, median)\n",
+              name.c_str(), percentile(builtCpuMs, 0.5));
   std::printf("%-10s feed: target < 100 ms for 10,000 tasks\n", name.c_str());
 }
 
@@ -677,6 +693,7 @@ int main(int argc, char** argv) {
       options.searchTasks = std::clamp(std::atoi(value.c_str()), 1'000, 1'000'000);
     if (flag == "--feed-tasks")
       options.feedTasks = std::clamp(std::atoi(value.c_str()), 500, 1'000'000);
+    if (flag == "--only") options.only = value;
     if (flag == "--backend")
       options.backends = {value == "postgresql" ? TestBackend::Postgres : TestBackend::Sqlite};
   }
@@ -694,10 +711,13 @@ int main(int argc, char** argv) {
               std::thread::hardware_concurrency(), Settings{}.effectiveThreads());
   for (const TestBackend backend : options.backends) {
     try {
-      run(backend, options);
-      runSync(backend, options);
-      runSearch(backend, options);
-      runFeed(backend, options);
+      const auto wanted = [&](const char* part) {
+        return options.only.empty() || options.only == part;
+      };
+      if (wanted("sign-in")) run(backend, options);
+      if (wanted("sync")) runSync(backend, options);
+      if (wanted("search")) runSearch(backend, options);
+      if (wanted("feed")) runFeed(backend, options);
     } catch (const std::exception& e) {
       std::printf("%s: %s\n", backendName(backend).c_str(), e.what());
     }

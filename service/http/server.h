@@ -2,6 +2,10 @@
 // the request handler. Each connection is one coroutine; a request must arrive completely within
 // the read timeout, and a body over the limit is refused with 413 before it is read.
 //
+// WebSocket upgrades are requests like the others: an endpoint that accepts one answers with a
+// channel session (http/channel.h), and the server keeps the socket open as a channel, one
+// coroutine per channel, until either side closes it or the server stops.
+//
 // The server decides nothing about requests. It asks `SlowRequests::isSlow` (the App answers from
 // its route table, api/router.h) and runs a slow request's handler on the worker pool, so hashing
 // and mail never occupy a connection thread; the connection waits for the answer without holding
@@ -14,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "http/channel.h"
 #include "http/message.h"
 
 namespace tessaly::service {
@@ -45,8 +50,9 @@ class HttpServer {
   // Blocks until SIGINT or SIGTERM, then stops.
   void runUntilSignal();
 
-  // Stops accepting, closes every connection, stops the worker pool (a slow request still waiting
-  // is dropped, mail being sent is abandoned) and joins the threads. Safe to call twice.
+  // Stops accepting, closes every connection and every channel (1001, "going away"; a peer that
+  // does not answer the close within 2 s is cut off), stops the worker pool (a slow request still
+  // waiting is dropped, mail being sent is abandoned) and joins the threads. Safe to call twice.
   void stop();
 
  private:

@@ -11,6 +11,7 @@
 
 #include "api/app.h"
 #include "testing/test_service.h"
+#include "testing/ws_client.h"
 
 namespace tessaly::service {
 namespace {
@@ -135,6 +136,90 @@ TEST_F(ServerTest, StopEndsIdleConnections) {
   EXPECT_TRUE(c.closedByPeer());
   Client late(port_);
   EXPECT_FALSE(late.connected());
+}
+
+// A channel that answers "burst" with 500 copies of one message and then "end", and counts the
+// channels it saw closed.
+class BurstSession final : public ChannelSession {
+ public:
+  explicit BurstSession(std::atomic<int>& closed) : closed_(closed) {}
+  void opened(std::shared_ptr<ChannelPeer> peer) override { peer_ = std::move(peer); }
+  void received(std::string_view message) override {
+    if (message != "burst") return;
+    for (int i = 0; i < 500; ++i) peer_->send("same");
+    peer_->send("end");
+  }
+  void firstMessageLate() override {}
+  void closed() override {
+    peer_.reset();
+    ++closed_;
+  }
+
+ private:
+  std::atomic<int>& closed_;
+  std::shared_ptr<ChannelPeer> peer_;
+};
+
+class ChannelServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = std::make_unique<HttpServer>(
+        [this](const HttpRequest& r) {
+          HttpResponse answer;
+          answer.status = 426;
+          if (r.path() == "/burst" && r.websocketUpgrade) {
+            answer.status = 101;
+            answer.channel = std::make_shared<BurstSession>(closed_);
+          }
+          return answer;
+        },
+        ServerLimits{4096, std::chrono::seconds(1), 2});
+    port_ = server_->start("127.0.0.1", 0);
+  }
+
+  std::unique_ptr<HttpServer> server_;
+  std::uint16_t port_ = 0;
+  std::atomic<int> closed_{0};
+};
+
+TEST_F(ChannelServerTest, AMessageStillQueuedIsNotQueuedAgain) {
+  testing::WsClient ws(port_, "/burst");
+  ASSERT_TRUE(ws.opened());
+  ws.sendText("burst");
+  int copies = 0;
+  for (;;) {
+    const auto m = ws.receive(std::chrono::seconds(10));
+    ASSERT_TRUE(m);
+    if (*m == "end") break;
+    EXPECT_EQ(*m, "same");
+    ++copies;
+  }
+  // The first copy may be on its way when the others come; they wait as one.
+  EXPECT_GE(copies, 1);
+  EXPECT_LE(copies, 2);
+}
+
+TEST_F(ChannelServerTest, StopClosesOpenChannelsAsGoingAwayAndReturns) {
+  testing::WsClient first(port_, "/burst");
+  testing::WsClient second(port_, "/burst");
+  ASSERT_TRUE(first.opened() && second.opened());
+  // Neither reads while the server stops: each gets the close frame, answers it too late, and is
+  // cut off after the close handshake's time.
+  server_->stop();
+  EXPECT_EQ(closed_.load(), 2);
+  EXPECT_TRUE(first.waitClosed(std::chrono::seconds(5)));
+  EXPECT_EQ(first.closeCode(), 1001);
+  EXPECT_EQ(first.closeReason(), "going away");
+  EXPECT_TRUE(second.waitClosed(std::chrono::seconds(5)));
+  EXPECT_EQ(second.closeCode(), 1001);
+}
+
+TEST_F(ChannelServerTest, OnlyAnUpgradeTheHandlerAcceptsOpensAChannel) {
+  EXPECT_FALSE(testing::WsClient(port_, "/elsewhere").opened());
+  Client plain(port_);
+  plain.send("GET /burst HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(plain.readAll().rfind("HTTP/1.1 426", 0), 0u);
+  EXPECT_EQ(closed_.load(), 0);
 }
 
 }  // namespace

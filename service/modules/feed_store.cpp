@@ -1,5 +1,7 @@
 #include "modules/feed_store.h"
 
+#include <simdjson.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -34,7 +36,87 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
+bool isTaskField(std::string_view key) {
+  for (const std::string_view name : feed::kTaskFields)
+    if (key == name) return true;
+  return false;
+}
+
+// The value as nlohmann's parser makes it: a whole number that is not negative is unsigned, a
+// negative one signed, anything written with a fraction or exponent a double. Absent for what
+// the parser would not give the same way.
+std::optional<feed::Json> converted(simdjson::dom::element value) {
+  using Type = simdjson::dom::element_type;
+  switch (value.type()) {
+    case Type::STRING:
+      return feed::Json(std::string(value.get_string().value_unsafe()));
+    case Type::INT64: {
+      const std::int64_t n = value.get_int64().value_unsafe();
+      return n >= 0 ? feed::Json(static_cast<std::uint64_t>(n)) : feed::Json(n);
+    }
+    case Type::UINT64:
+      return feed::Json(value.get_uint64().value_unsafe());
+    case Type::DOUBLE:
+      return feed::Json(value.get_double().value_unsafe());
+    case Type::BOOL:
+      return feed::Json(value.get_bool().value_unsafe());
+    case Type::NULL_VALUE:
+      return feed::Json(nullptr);
+    case Type::ARRAY: {
+      feed::Json out = feed::Json::array();
+      const simdjson::dom::array items = value.get_array().value_unsafe();
+      for (const simdjson::dom::element item : items) {
+        auto each = converted(item);
+        if (!each) return std::nullopt;
+        out.push_back(std::move(*each));
+      }
+      return out;
+    }
+    case Type::OBJECT: {
+      feed::Json out = feed::Json::object();
+      const simdjson::dom::object fields = value.get_object().value_unsafe();
+      for (const auto field : fields) {
+        auto each = converted(field.value);
+        if (!each) return std::nullopt;
+        // A name given twice keeps its last value, as the full parse does.
+        out[std::string(field.key)] = std::move(*each);
+      }
+      return out;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+struct FeedTaskReader::Parser {
+  simdjson::dom::parser parser;
+};
+
+FeedTaskReader::FeedTaskReader() : parser_(std::make_unique<Parser>()) {}
+FeedTaskReader::~FeedTaskReader() = default;
+
+feed::Json FeedTaskReader::read(const std::string& body) {
+  simdjson::dom::element doc;
+  if (parser_->parser.parse(body).get(doc) == simdjson::SUCCESS && doc.is_object()) {
+    feed::Json task = feed::Json::object();
+    bool complete = true;
+    const simdjson::dom::object fields = doc.get_object().value_unsafe();
+    for (const auto field : fields) {
+      if (!isTaskField(field.key)) continue;
+      auto value = converted(field.value);
+      if (!value) {
+        complete = false;
+        break;
+      }
+      task[std::string(field.key)] = std::move(*value);
+    }
+    if (complete) return task;
+  }
+  // Numbers beyond 64 bits, nesting deeper than simdjson goes, a body that is no object: what the
+  // full parse makes of it.
+  return feed::Json::parse(body, nullptr, /*allow_exceptions=*/false);
+}
 
 std::string maskedFeedToken(std::string_view token) {
   if (token.size() < 8) return std::string(24, '*');
@@ -110,6 +192,7 @@ FeedAnswer FeedReader::buildAnew(const std::string& userId, std::int64_t now) {
   feed::FeedInput input;
   input.today = calendar::toDateKey(feed::shanghaiDay(now));
   std::int64_t lastChange = 0;
+  FeedTaskReader taskReader;
   db_.read([&](Connection& c) {
     for (const UsableScope& scope : access_.scopesOf(c, userId)) {
       // A scope joined as a member carries the stamp of its joining; the account's own carry 0.
@@ -121,9 +204,10 @@ FeedAnswer FeedReader::buildAnew(const std::string& userId, std::int64_t now) {
       for (const Row& row : rows.rows) {
         // Tombstones count too: a deletion changes the feed as much as an edit.
         lastChange = std::max(lastChange, row.integer(1));
-        feed::Json record = feed::Json::parse(row.text(2), nullptr, false);
-        if (record.is_discarded()) continue;
         const std::string kind = row.text(0);
+        feed::Json record = kind == "task" ? taskReader.read(row.text(2))
+                                           : feed::Json::parse(row.text(2), nullptr, false);
+        if (record.is_discarded()) continue;
         auto& list = kind == "task"          ? input.tasks
                      : kind == "anniversary" ? input.anniversaries
                                              : input.courses;

@@ -62,6 +62,24 @@ class FeedTokenStore {
   Random& random_;
 };
 
+// Reads a stored task for the feed: only the fields the feed shows (feed::kTaskFields), with the
+// values a full parse gives them, skipping the rest unread. A body it cannot read that way is
+// parsed whole, so the feed is the same either way. One per thread: it reuses its buffers.
+class FeedTaskReader {
+ public:
+  FeedTaskReader();
+  ~FeedTaskReader();
+  FeedTaskReader(const FeedTaskReader&) = delete;
+  FeedTaskReader& operator=(const FeedTaskReader&) = delete;
+
+  // Discarded (is_discarded()) for a body that is no JSON at all, as the full parse gives.
+  feed::Json read(const std::string& body);
+
+ private:
+  struct Parser;
+  std::unique_ptr<Parser> parser_;
+};
+
 struct FeedAnswer {
   std::string text;
   std::string etag;             // quoted strong entity tag of `text`

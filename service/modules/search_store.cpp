@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <map>
+#include <set>
+#include <tuple>
 
 #include "accounts/credentials.h"
 #include "api/envelope.h"
@@ -138,6 +141,102 @@ void store(Connection& c, std::string_view kind, const std::string& id, const st
   }
 }
 
+// A version with the text it is found by.
+struct Indexed {
+  const StoredVersion* version;
+  std::string text;
+};
+
+// storeSqlite for many records, none of them twice: the old rows of the replaced ones are read,
+// forgotten and deleted together, and the new rows inserted together.
+void storeSqliteAll(Connection& c, const std::vector<Indexed>& items) {
+  std::map<std::string_view, std::vector<std::string>> replacedIds;
+  for (const Indexed& item : items)
+    if (item.version->replaced) replacedIds[item.version->kind].push_back(item.version->id);
+  std::vector<SqlValue> forget;
+  Json gone = Json::array();
+  for (const auto& [kind, ids] : replacedIds) {
+    const QueryResult old = c.run(
+        "SELECT doc, scope, text FROM search_docs"
+        " WHERE kind = $1 AND id IN (SELECT value FROM json_each($2))",
+        {std::string(kind), Json(ids).dump()});
+    for (const Row& o : old.rows) {
+      // A contentless FTS5 table forgets a row by being told the tokens it was stored with.
+      forget.insert(forget.end(), {std::string("delete"), o.integer(0),
+                                   sqliteTokens(o.text(1), kind, o.text(2))});
+      gone.push_back(o.integer(0));
+    }
+  }
+  if (!forget.empty()) {
+    insertRows(c, "INSERT INTO search_terms (search_terms, rowid, terms)", "($, $, $)", "", forget);
+    c.run("DELETE FROM search_docs WHERE doc IN (SELECT value FROM json_each($1))", {gone.dump()});
+  }
+
+  // Each row first tries the first slot of its time; the few that find it taken probe on, one
+  // by one, as insertDoc does.
+  std::vector<SqlValue> rows;
+  std::vector<const Indexed*> probing;
+  std::map<std::int64_t, const Indexed*> byDoc;
+  for (const Indexed& item : items) {
+    if (item.text.empty()) continue;
+    const StoredVersion& v = *item.version;
+    const std::int64_t time = std::clamp<std::int64_t>(v.updatedAt, 0, kMaxOrderedTime);
+    const std::int64_t doc = (time << kSlotBits) | firstSlot(v.kind, v.id);
+    // Two of the batch with one first slot: the later one probes on.
+    if (!byDoc.emplace(doc, &item).second) {
+      probing.push_back(&item);
+      continue;
+    }
+    rows.insert(rows.end(), {doc, std::string(v.kind), v.id, v.scope, v.updatedAt, item.text});
+  }
+  std::vector<std::pair<std::int64_t, const Indexed*>> stored;
+  if (!rows.empty()) {
+    const QueryResult inserted =
+        insertRows(c, "INSERT INTO search_docs (doc, kind, id, scope, updated_at, text)",
+                   "($, $, $, $, $, $)", "ON CONFLICT (doc) DO NOTHING RETURNING doc", rows);
+    std::set<std::int64_t> took;
+    for (const Row& row : inserted.rows) took.insert(row.integer(0));
+    for (const auto& [doc, item] : byDoc) {
+      if (took.contains(doc)) {
+        stored.emplace_back(doc, item);
+      } else {
+        probing.push_back(item);
+      }
+    }
+  }
+  for (const Indexed* item : probing) {
+    const StoredVersion& v = *item->version;
+    stored.emplace_back(insertDoc(c, std::string(v.kind), v.id, v.scope, v.updatedAt, item->text),
+                        item);
+  }
+  std::vector<SqlValue> terms;
+  for (const auto& [doc, item] : stored)
+    terms.insert(terms.end(),
+                 {doc, sqliteTokens(item->version->scope, item->version->kind, item->text)});
+  if (!terms.empty()) insertRows(c, "INSERT INTO search_terms (rowid, terms)", "($, $)", "", terms);
+}
+
+// storePostgres for many records, none of them twice.
+void storePostgresAll(Connection& c, const std::vector<Indexed>& items) {
+  std::vector<SqlValue> rows;
+  for (const Indexed& item : items) {
+    const StoredVersion& v = *item.version;
+    if (item.text.empty()) {
+      if (v.replaced)
+        c.run("DELETE FROM search_docs WHERE kind = $1 AND id = $2", {std::string(v.kind), v.id});
+      continue;
+    }
+    rows.insert(rows.end(), {std::string(v.kind), v.id, v.scope, v.updatedAt, item.text,
+                             pgArray(textTerms(item.text))});
+  }
+  if (rows.empty()) return;
+  insertRows(c, "INSERT INTO search_docs (kind, id, scope, updated_at, text, terms)",
+             "($, $, $, $, $, $::text[])",
+             "ON CONFLICT (kind, id) DO UPDATE SET scope = excluded.scope,"
+             " updated_at = excluded.updated_at, text = excluded.text, terms = excluded.terms",
+             rows);
+}
+
 ServiceError queryError(const char* code, const std::string& message, Json data = nullptr) {
   return ServiceError(400, code, message, std::move(data));
 }
@@ -156,6 +255,32 @@ void SearchIndex::recordStored(Connection& c, std::string_view kind, const std::
                   : indexedText(Json::parse(body, nullptr, /*allow_exceptions=*/false), field);
   }
   store(c, kind, id, scope, updatedAt, text, replaced);
+}
+
+void SearchIndex::recordsStored(Connection& c, std::span<const StoredVersion> versions) const {
+  std::vector<Indexed> items;
+  std::set<std::pair<std::string_view, std::string_view>> seen;
+  for (const StoredVersion& v : versions) {
+    const char* field = searchedField(v.kind);
+    if (!field) continue;
+    // A record stored twice in one batch: its second row replaces its first, one after the other.
+    if (!seen.emplace(v.kind, v.id).second) return RecordIndex::recordsStored(c, versions);
+    std::string text;
+    if (!v.deleted) {
+      text = v.record
+                 ? indexedText(*v.record, field)
+                 : indexedText(Json::parse(v.body, nullptr, /*allow_exceptions=*/false), field);
+    }
+    // Nothing to add and nothing to take away.
+    if (text.empty() && !v.replaced) continue;
+    items.push_back({&v, std::move(text)});
+  }
+  if (items.empty()) return;
+  if (c.backend() == Backend::Sqlite) {
+    storeSqliteAll(c, items);
+  } else {
+    storePostgresAll(c, items);
+  }
 }
 
 void SearchIndex::backfill(Database& db) const {

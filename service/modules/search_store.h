@@ -39,6 +39,8 @@ class SearchIndex final : public RecordIndex {
                     const std::string& scope, std::int64_t updatedAt, bool deleted,
                     const std::string& body, bool replaced,
                     const nlohmann::ordered_json* record) const override;
+  // A push's versions in a few statements per table rather than a few per record.
+  void recordsStored(Connection& c, std::span<const StoredVersion> versions) const override;
 
   // Indexes every record already stored, once for the database: the first start after the
   // index's migration does it, in one transaction holding the change clock's lock, so no push

@@ -34,6 +34,8 @@
 
 namespace tessaly::service {
 
+class ChangeNotifier;
+
 // The shared parts a module may be built from; each may be absent.
 struct ModuleParts {
   Database* database = nullptr;
@@ -74,12 +76,18 @@ class ModuleContext {
   const RecordIndex* recordIndex() const { return recordIndex_; }
   void publishRecordIndex(const RecordIndex& index) { recordIndex_ = &index; }
 
+  // Whom a committed push is announced to (live/notifier.h): published by the live module for the
+  // synchronisation module listed after it; null when none is.
+  const ChangeNotifier* changeNotifier() const { return changeNotifier_; }
+  void publishChangeNotifier(const ChangeNotifier& notifier) { changeNotifier_ = &notifier; }
+
  private:
   const Settings& settings_;
   ModuleParts parts_;
   AccountService* accounts_ = nullptr;
   const WorkspaceAccess* workspaces_ = nullptr;
   const RecordIndex* recordIndex_ = nullptr;
+  const ChangeNotifier* changeNotifier_ = nullptr;
 };
 
 // A built module: it owns its stores and answers its endpoints.

@@ -10,6 +10,7 @@ ModuleDefinition publicInfoModule();
 ModuleDefinition accountsModule();
 ModuleDefinition workspacesModule();
 ModuleDefinition searchModule();
+ModuleDefinition liveModule();
 ModuleDefinition syncModule();
 ModuleDefinition classConfigModule();
 ModuleDefinition assistantModule();
@@ -18,9 +19,10 @@ ModuleDefinition feedModule();
 std::span<const ModuleDefinition> serviceModules() {
   // Built in this order: a module may use what one before it published (the accounts module
   // publishes who a token belongs to, the workspaces module which scopes an account may use, the
-  // search module the index that synchronisation keeps current).
+  // search module the index that synchronisation keeps current, the live module the notifier
+  // that synchronisation tells of every committed push).
   static const ModuleDefinition modules[] = {
-      publicInfoModule(), accountsModule(),    workspacesModule(), searchModule(),
+      publicInfoModule(), accountsModule(),    workspacesModule(), searchModule(), liveModule(),
       syncModule(),       classConfigModule(), assistantModule(),  feedModule(),
   };
   return modules;

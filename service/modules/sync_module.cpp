@@ -3,12 +3,14 @@
 //   POST /sync/pull      `since` → the seven arrays of records changed after it and `server_time`
 //   GET  /history        query `entity`, `entity_id` → `items`
 //   POST /history/{id}/restore → `entity`, `record`
-// Needs the accounts and workspaces modules before it.
+// Needs the accounts and workspaces modules before it; tells the live module's notifier, when there
+// is one, of every push and restore that stored a version, once it has committed.
 #include <algorithm>
 #include <cmath>
 
 #include "api/fields.h"
 #include "api/service_error.h"
+#include "live/notifier.h"
 #include "modules/service_module.h"
 #include "sync/access.h"
 #include "sync/history.h"
@@ -82,6 +84,7 @@ class Sync final : public ServiceModule {
  public:
   explicit Sync(ModuleContext& c)
       : accounts_(c.accounts()),
+        notifier_(c.changeNotifier()),
         records_(SyncContext{c.database(), c.clock(), c.random(), c.workspaces(), c.recordIndex()}),
         history_(
             SyncContext{c.database(), c.clock(), c.random(), c.workspaces(), c.recordIndex()}) {}
@@ -89,7 +92,10 @@ class Sync final : public ServiceModule {
   void addRoutes(Router& router) override {
     router.add("POST", "/sync/push", [this](const RouteContext& ctx) {
       const AuthSession session = requireSession(accounts_, ctx.request);
-      return dataText(records_.push(session.userId, ctx.body));
+      PushAnnouncement announcement(notifier_, session.userId, session.deviceId);
+      std::string answer = records_.push(session.userId, ctx.body);
+      announcement.committed();
+      return dataText(std::move(answer));
     });
     router.add("POST", "/sync/pull", [this](const RouteContext& ctx) {
       const AuthSession session = requireSession(accounts_, ctx.request);
@@ -108,12 +114,16 @@ class Sync final : public ServiceModule {
     });
     router.add("POST", "/history/{id}/restore", [this](const RouteContext& ctx) {
       const AuthSession session = requireSession(accounts_, ctx.request);
-      return jsonData(history_.restore(session.userId, ctx.params.at("id")));
+      PushAnnouncement announcement(notifier_, session.userId, session.deviceId);
+      const Json restored = history_.restore(session.userId, ctx.params.at("id"));
+      announcement.committed();
+      return jsonData(restored);
     });
   }
 
  private:
   AccountService& accounts_;
+  const ChangeNotifier* notifier_;
   RecordStore records_;
   HistoryStore history_;
 };

@@ -1,5 +1,6 @@
 #include "store/database.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 
@@ -257,6 +258,44 @@ int Database::schemaVersion() {
                                  .empty()
                           : !c->run("SELECT to_regclass('schema_migrations')").first().isNull(0);
   return exists ? currentVersion(*c) : 0;
+}
+
+QueryResult insertRows(Connection& c, std::string_view head, std::string_view row,
+                       std::string_view tail, std::span<const SqlValue> values) {
+  const auto width = static_cast<std::size_t>(std::count(row.begin(), row.end(), '$'));
+  if (width == 0 || values.size() % width != 0)
+    throw DatabaseError("insertRows: values do not fill whole rows");
+  // Few sizes keep the prepared statements few; 128 rows of nine values stay far below either
+  // backend's limit of parameters per statement.
+  static constexpr std::size_t kSizes[] = {128, 32, 8, 1};
+  QueryResult all;
+  std::size_t done = 0;
+  const std::size_t rows = values.size() / width;
+  for (const std::size_t size : kSizes) {
+    if (rows - done < size) continue;
+    std::string sql;
+    sql.reserve(head.size() + tail.size() + size * (row.size() + width * 4 + 2) + 16);
+    sql += head;
+    sql += " VALUES ";
+    std::size_t n = 0;
+    for (std::size_t r = 0; r < size; ++r) {
+      if (r) sql += ", ";
+      for (const char ch : row) {
+        sql += ch;
+        if (ch == '$') sql += std::to_string(++n);
+      }
+    }
+    if (!tail.empty()) {
+      sql += ' ';
+      sql += tail;
+    }
+    for (; rows - done >= size; done += size) {
+      QueryResult r = c.run(sql, values.subspan(done * width, size * width));
+      all.changes += r.changes;
+      for (Row& each : r.rows) all.rows.push_back(std::move(each));
+    }
+  }
+  return all;
 }
 
 std::string sqlitePathFromUrl(const std::string& url) {

@@ -161,6 +161,15 @@ class Database {
   int open_ = 0;
 };
 
+// One INSERT of many rows: `head` is the statement up to its rows ("INSERT INTO t (a, b)"), `row`
+// one row with `$` for each value ("($, $::text[])"), `tail` what follows the rows (ON CONFLICT
+// …, RETURNING …) and `values` the rows' values, one row after another. The rows go out in
+// statements of a few fixed sizes, each prepared once per connection, instead of one round trip
+// per row; the results are joined (rows that RETURNING gives come in no promised order). A
+// statement that upserts must not name one key twice (PostgreSQL refuses it).
+QueryResult insertRows(Connection& c, std::string_view head, std::string_view row,
+                       std::string_view tail, std::span<const SqlValue> values);
+
 // "sqlite:PATH" → PATH; throws DatabaseError for any other URL.
 std::string sqlitePathFromUrl(const std::string& url);
 // The URL with any password replaced by "***", for logs.

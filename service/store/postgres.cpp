@@ -64,37 +64,42 @@ bool PostgresConnection::healthy() const {
 
 QueryResult PostgresConnection::run(std::string_view sql, std::span<const SqlValue> params) {
   std::vector<Oid> types;
-  std::vector<std::string> texts;
+  // Numbers written out; texts are passed from the parameters themselves, which may be large
+  // record bodies.
+  std::vector<std::string> numbers;
   std::vector<const char*> values;
   types.reserve(params.size());
-  texts.reserve(params.size());
-  std::string key(sql);
+  numbers.reserve(params.size());
+  values.reserve(params.size());
+  std::string key;
+  key.reserve(sql.size() + 4 * params.size() + 1);
+  key += sql;
   key += '\x1f';
   for (const SqlValue& v : params) {
     if (std::holds_alternative<std::nullptr_t>(v)) {
       types.push_back(0);  // let the server infer it from where it is used
-      texts.emplace_back();
+      values.push_back(nullptr);
     } else if (const auto* n = std::get_if<std::int64_t>(&v)) {
       types.push_back(kInt8);
-      texts.push_back(std::to_string(*n));
+      numbers.push_back(std::to_string(*n));
+      values.push_back(numbers.back().c_str());
     } else if (const auto* d = std::get_if<double>(&v)) {
       types.push_back(kFloat8);
       char buf[32];
       const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, *d);
-      texts.emplace_back(buf, ec == std::errc() ? end : buf);
+      numbers.emplace_back(buf, ec == std::errc() ? end : buf);
+      values.push_back(numbers.back().c_str());
     } else {
       const auto& s = std::get<std::string>(v);
       // A PostgreSQL text cannot hold NUL; callers refuse such input before it gets here.
       if (s.find('\0') != std::string::npos)
         throw DatabaseError("a text parameter holds a NUL character");
       types.push_back(kText);
-      texts.push_back(s);
+      values.push_back(s.c_str());
     }
-    key += std::to_string(types.back()) + ',';
+    key += std::to_string(types.back());
+    key += ',';
   }
-  for (std::size_t i = 0; i < params.size(); ++i)
-    values.push_back(std::holds_alternative<std::nullptr_t>(params[i]) ? nullptr
-                                                                       : texts[i].c_str());
 
   auto it = prepared_.find(key);
   if (it == prepared_.end()) {

@@ -33,7 +33,7 @@ SqliteConnection::SqliteConnection(std::string path) : path_(std::move(path)) {
 }
 
 SqliteConnection::~SqliteConnection() {
-  for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+  for (auto& [sql, prepared] : statements_) sqlite3_finalize(prepared.stmt);
   sqlite3_close(db_);
 }
 
@@ -43,23 +43,33 @@ void SqliteConnection::fail(int rc, std::string_view what) const {
   throw error;
 }
 
-sqlite3_stmt* SqliteConnection::prepare(std::string_view sql) {
-  const std::string key(sql);
-  if (const auto it = statements_.find(key); it != statements_.end()) return it->second;
-  sqlite3_stmt* stmt = nullptr;
+const SqliteConnection::Prepared& SqliteConnection::prepare(std::string_view sql) {
+  if (const auto it = statements_.find(sql); it != statements_.end()) return it->second;
+  Prepared p;
   const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
-                                    SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+                                    SQLITE_PREPARE_PERSISTENT, &p.stmt, nullptr);
   if (rc != SQLITE_OK) fail(rc, "prepare");
+  const int count = sqlite3_bind_parameter_count(p.stmt);
+  p.slots.reserve(static_cast<std::size_t>(count));
+  for (int i = 1; i <= count; ++i) {
+    const std::string name = "$" + std::to_string(i);
+    const int index = sqlite3_bind_parameter_index(p.stmt, name.c_str());
+    if (index == 0) {
+      sqlite3_finalize(p.stmt);
+      throw DatabaseError("statement has no parameter " + name);
+    }
+    p.slots.push_back(index);
+  }
   if (statements_.size() >= kStatementCacheLimit) {
-    for (auto& [s, old] : statements_) sqlite3_finalize(old);
+    for (auto& [s, old] : statements_) sqlite3_finalize(old.stmt);
     statements_.clear();
   }
-  statements_.emplace(key, stmt);
-  return stmt;
+  return statements_.emplace(std::string(sql), std::move(p)).first->second;
 }
 
 QueryResult SqliteConnection::run(std::string_view sql, std::span<const SqlValue> params) {
-  sqlite3_stmt* stmt = prepare(sql);
+  const Prepared& prepared = prepare(sql);
+  sqlite3_stmt* stmt = prepared.stmt;
   // Leaves the statement reusable however this call ends.
   struct Reset {
     sqlite3_stmt* s;
@@ -69,13 +79,11 @@ QueryResult SqliteConnection::run(std::string_view sql, std::span<const SqlValue
     }
   } reset{stmt};
 
-  if (static_cast<std::size_t>(sqlite3_bind_parameter_count(stmt)) != params.size())
-    throw DatabaseError("statement expects " + std::to_string(sqlite3_bind_parameter_count(stmt)) +
+  if (prepared.slots.size() != params.size())
+    throw DatabaseError("statement expects " + std::to_string(prepared.slots.size()) +
                         " parameters, got " + std::to_string(params.size()));
   for (std::size_t i = 0; i < params.size(); ++i) {
-    const std::string name = "$" + std::to_string(i + 1);
-    const int index = sqlite3_bind_parameter_index(stmt, name.c_str());
-    if (index == 0) throw DatabaseError("statement has no parameter " + name);
+    const int index = prepared.slots[i];
     const SqlValue& v = params[i];
     int rc = SQLITE_OK;
     if (std::holds_alternative<std::nullptr_t>(v)) {

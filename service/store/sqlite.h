@@ -4,6 +4,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "store/database.h"
 
@@ -27,12 +28,23 @@ class SqliteConnection final : public Connection {
   void rollback() override;
 
  private:
-  sqlite3_stmt* prepare(std::string_view sql);
+  struct Prepared {
+    sqlite3_stmt* stmt = nullptr;
+    // The bind index of $1, $2, … in order: SQLite numbers named parameters by first use.
+    std::vector<int> slots;
+  };
+  // Looks statement texts up without copying them into a key first.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+
+  const Prepared& prepare(std::string_view sql);
   [[noreturn]] void fail(int rc, std::string_view what) const;
 
   std::string path_;
   sqlite3* db_ = nullptr;
-  std::unordered_map<std::string, sqlite3_stmt*> statements_;  // prepared once, reused
+  std::unordered_map<std::string, Prepared, TextHash, std::equal_to<>> statements_;
 };
 
 }  // namespace tessaly::service

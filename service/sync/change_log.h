@@ -20,8 +20,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "shell/random.h"
 #include "store/database.h"
@@ -35,6 +38,33 @@ struct StoredRecord {
   std::string body;  // the record as JSON text, exactly as it was stored
 };
 
+// A version to store, as ChangeLog::write takes it.
+struct RecordWrite {
+  std::string_view kind;
+  std::string id;
+  std::string scope;
+  std::int64_t updatedAt = 0;
+  bool deleted = false;
+  std::string body;
+  std::optional<StoredRecord> previous;
+  const nlohmann::ordered_json* record = nullptr;
+};
+
+// Told, inside the write transaction, of every scope a version is written to or leaves, by the
+// ChangeLogs made on the thread it observes (the live channel announces changes to the scopes'
+// readers, live/notifier.h).
+class ChangeObserver {
+ public:
+  virtual ~ChangeObserver() = default;
+  // A ChangeLog began: a new transaction, or the same one run again after a conflict.
+  virtual void begun() = 0;
+  virtual void touched(Connection& c, const std::string& scope) = 0;
+  // Observes this thread's ChangeLogs from now on (null: none); returns the observer before.
+  static ChangeObserver* observeThisThread(ChangeObserver* observer);
+  // This thread's observer, told begun(); for ChangeLog.
+  static ChangeObserver* attach();
+};
+
 class ChangeLog {
  public:
   // Must be made first thing in a write transaction: it takes the clock's lock. `index`, when
@@ -43,6 +73,10 @@ class ChangeLog {
             const RecordIndex* index = nullptr);
 
   std::optional<StoredRecord> find(std::string_view kind, const std::string& id);
+  // The stored versions of these records of one kind, by id, in one statement; ids without one
+  // are left out.
+  std::map<std::string, StoredRecord> findAll(std::string_view kind,
+                                              const std::vector<std::string>& ids);
 
   // Stores `body` as the record's version in `scope`, keeping `previous` (if any) in the history
   // and, when `scope` is not the previous one, a departure from the previous scope; then hands
@@ -52,6 +86,9 @@ class ChangeLog {
              std::int64_t updatedAt, bool deleted, const std::string& body,
              const std::optional<StoredRecord>& previous,
              const nlohmann::ordered_json* record = nullptr);
+  // write() for each in turn, in a few statements per table. A record may come more than once;
+  // each later write's `previous` is then the version the earlier one stored.
+  void writeAll(std::span<const RecordWrite> writes);
 
   // The clock value of this transaction, taken at the first call. Also for transactions that
   // change who may read a scope (a member joining a workspace), so they are ordered with the
@@ -65,6 +102,7 @@ class ChangeLog {
   const std::string actor_;
   const RecordIndex* index_;
   std::optional<std::int64_t> stamp_;
+  ChangeObserver* const observer_ = ChangeObserver::attach();
 };
 
 // The clock's current value: the `server_time` of a pull.

@@ -6,12 +6,25 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "store/database.h"
 
 namespace tessaly::service {
+
+// One version stored, as recordStored receives it.
+struct StoredVersion {
+  std::string_view kind;
+  const std::string& id;
+  const std::string& scope;
+  std::int64_t updatedAt;
+  bool deleted;
+  const std::string& body;
+  bool replaced;
+  const nlohmann::ordered_json* record;
+};
 
 class RecordIndex {
  public:
@@ -24,6 +37,14 @@ class RecordIndex {
                             const std::string& scope, std::int64_t updatedAt, bool deleted,
                             const std::string& body, bool replaced,
                             const nlohmann::ordered_json* record) const = 0;
+
+  // The versions one transaction stored, in the order they were written (one record may come
+  // more than once): the same as recordStored for each in turn, which an index may do in fewer
+  // statements.
+  virtual void recordsStored(Connection& c, std::span<const StoredVersion> versions) const {
+    for (const StoredVersion& v : versions)
+      recordStored(c, v.kind, v.id, v.scope, v.updatedAt, v.deleted, v.body, v.replaced, v.record);
+  }
 };
 
 }  // namespace tessaly::service

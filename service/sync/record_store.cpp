@@ -7,6 +7,8 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "api/fields.h"
 #include "api/service_error.h"
@@ -129,6 +131,20 @@ std::string RecordStore::push(const std::string& userId, const Json& body) {
     return at->get<std::int64_t>();
   };
 
+  // The ids of every record that may be written, by kind: their stored versions are read in one
+  // statement per kind rather than one per record.
+  std::array<std::vector<std::string>, 7> idsOfKind;
+  for (const RecordKind kind : allRecordKinds()) {
+    const auto list = body.find(std::string(wireArrayName(kind)));
+    if (list == body.end() || list->is_null()) continue;
+    auto& ids = idsOfKind[static_cast<std::size_t>(kind)];
+    for (const Json& record : *list) {
+      if (!record.is_object()) continue;
+      const auto id = record.find("id");
+      if (id != record.end() && isValidId(*id)) ids.push_back(id->get<std::string>());
+    }
+  }
+
   KindLists answer;
   Json rejected = Json::array();
   x_.db.transaction([&](Connection& c) {
@@ -136,10 +152,19 @@ std::string RecordStore::push(const std::string& userId, const Json& body) {
     rejected = Json::array();
     ChangeLog log(c, x_.random, x_.clock.nowMs(), userId, x_.index);
     const std::set<std::string> usable = scopeNames(x_.access.scopesOf(c, userId));
+    // The stored version of each record as this batch leaves it: a record pushed twice in one
+    // batch meets its first upload's version the second time.
+    std::array<std::map<std::string, StoredRecord>, 7> storedOfKind;
+    for (const RecordKind kind : allRecordKinds()) {
+      const std::size_t k = static_cast<std::size_t>(kind);
+      storedOfKind[k] = log.findAll(kindName(kind), idsOfKind[k]);
+    }
+    std::vector<RecordWrite> writes;
 
     for (const RecordKind kind : allRecordKinds()) {
       const auto list = body.find(std::string(wireArrayName(kind)));
       if (list == body.end() || list->is_null()) continue;
+      auto& storedOfThisKind = storedOfKind[static_cast<std::size_t>(kind)];
       for (const Json& record : *list) {
         const auto refuse = [&](const Refusal& why) {
           const bool hasId =
@@ -167,8 +192,9 @@ std::string RecordStore::push(const std::string& userId, const Json& body) {
           refuse(kRecordForbidden);
           continue;
         }
-        const std::string id = record["id"];
-        const auto stored = log.find(kindName(kind), id);
+        const std::string& id = record["id"].get_ref<const std::string&>();
+        const auto found = storedOfThisKind.find(id);
+        const StoredRecord* stored = found == storedOfThisKind.end() ? nullptr : &found->second;
         if (stored && !usable.contains(stored->scope)) {
           refuse(kRecordForbidden);
           continue;
@@ -181,12 +207,24 @@ std::string RecordStore::push(const std::string& userId, const Json& body) {
           answer.add(kind, stored->body);
           continue;
         }
-        const std::string text = record.dump();
-        log.write(kindName(kind), id, *scope, updatedAt, sync::isDeleted(record), text, stored,
-                  &record);
-        answer.add(kind, text);
+        RecordWrite& w = writes.emplace_back();
+        w.kind = kindName(kind);
+        w.id = id;
+        w.scope = *scope;
+        w.updatedAt = updatedAt;
+        w.deleted = sync::isDeleted(record);
+        w.body = record.dump();
+        w.record = &record;
+        answer.add(kind, w.body);
+        StoredRecord now{*scope, updatedAt, w.body};
+        if (stored) {
+          w.previous = std::exchange(found->second, std::move(now));
+        } else {
+          storedOfThisKind.emplace(id, std::move(now));
+        }
       }
     }
+    log.writeAll(writes);
   });
   return "{" + answer.arrays() + ",\"rejected\":" + rejected.dump() + "}";
 }

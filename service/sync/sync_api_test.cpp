@@ -1,6 +1,7 @@
 // Push, pull, tombstones, access checks, history and restore over real HTTP, on both backends.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "testing/api_fixture.h"
@@ -284,6 +285,69 @@ TEST_P(SyncApi, HistoryListsNewestFirstAndRestoreWritesTheOldVersionBackAsANewCh
   ASSERT_EQ(after.size(), 3u);
   EXPECT_EQ(after[0]["action"], "update");
   EXPECT_EQ(Json::parse(after[0]["snapshot"].get<std::string>())["deleted_at"], 3000);
+}
+
+// A push stores its batch in a few statements; a record named more than once in it ends as pushes
+// of one record each, in batch order, would leave it: the answer, the stored version, the history
+// and what search finds. Enough other records come along to fill statements of several sizes.
+TEST_P(SyncApi, ARecordNamedTwiceInOneBatchEndsAsIfPushedOneAfterTheOther) {
+  ok(push(alice_, {{"tasks", Json::array({task("kept", "oldword", 1000, alice_)})}}));
+  const Json first = task("new", "firstword", 1000, alice_);
+  const Json second = task("new", "secondword", 2000, alice_);
+  const Json newer = task("old", "keepword", 2000, alice_);
+  const Json older = task("old", "lostword", 1000, alice_);
+  const Json edited = task("kept", "midword", 2000, alice_);
+  Json gone = task("kept", "midword", 3000, alice_);
+  gone["deleted_at"] = 3000;
+  Json batch = Json::array({first, newer, edited});
+  std::set<std::string> bulk;
+  for (int i = 0; i < 141; ++i) {
+    const std::string id = "bulk-" + std::to_string(i);
+    bulk.insert(id);
+    batch.push_back(task(id, "bulkword " + std::to_string(i), 1000 + i, alice_));
+  }
+  for (const Json& r : {second, older, gone}) batch.push_back(r);
+
+  const Json answer = ok(push(alice_, {{"tasks", batch}}));
+  ASSERT_EQ(answer["tasks"].size(), batch.size());
+  EXPECT_EQ(answer["rejected"], Json::array());
+  const std::size_t tail = batch.size() - 3;
+  EXPECT_EQ(answer["tasks"][0], first);
+  EXPECT_EQ(answer["tasks"][tail], second);
+  EXPECT_EQ(answer["tasks"][tail + 1], newer);  // older than the batch's own earlier version
+  EXPECT_EQ(answer["tasks"][tail + 2], gone);
+
+  std::map<std::string, Json> stored;
+  const Json pulled = pull(alice_, 0);
+  for (const Json& r : pulled["tasks"]) stored[r["id"].get<std::string>()] = r;
+  EXPECT_EQ(stored.size(), bulk.size() + 3);
+  EXPECT_EQ(stored["new"], second);
+  EXPECT_EQ(stored["old"], newer);
+  EXPECT_EQ(stored["kept"], gone);
+  for (const std::string& id : bulk) EXPECT_TRUE(stored.contains(id)) << id;
+
+  // One push stamps its items alike, so they are compared without their order.
+  const auto historyOfRecord = [&](const std::string& id) {
+    std::multiset<std::pair<std::string, std::string>> out;
+    for (const Json& item : historyOf(alice_, "?entity=task&entity_id=" + id))
+      out.emplace(item["action"].get<std::string>(),
+                  Json::parse(item["snapshot"].get<std::string>())["content"].get<std::string>());
+    return out;
+  };
+  using Items = std::multiset<std::pair<std::string, std::string>>;
+  EXPECT_EQ(historyOfRecord("new"), (Items{{"update", "firstword"}}));
+  EXPECT_EQ(historyOfRecord("old"), Items{});
+  EXPECT_EQ(historyOfRecord("kept"), (Items{{"update", "oldword"}, {"delete", "midword"}}));
+
+  const auto found = [&](const std::string& word) {
+    return ids(ok(call("GET", "/search?q=" + word, nullptr, alice_["access_token"]))["tasks"]);
+  };
+  EXPECT_EQ(found("secondword"), std::set<std::string>{"new"});
+  EXPECT_EQ(found("keepword"), std::set<std::string>{"old"});
+  for (const char* word : {"firstword", "lostword", "oldword", "midword"})
+    EXPECT_EQ(found(word), std::set<std::string>{}) << word;
+  EXPECT_EQ(found("bulkword").size(), 50u);  // the search's largest page
+  EXPECT_EQ(found("bulkword%20140"), std::set<std::string>{"bulk-140"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SyncApi,
