@@ -25,7 +25,8 @@ async function solvedCaptcha(call: ApiCall, dataDir: string): Promise<string> {
   return id;
 }
 
-function sessionOf(result: Record<string, string>): SavedSession {
+/** The saved session a sign-in or registration answer gives. */
+export function sessionOf(result: Record<string, string>): SavedSession {
   return {
     userId: result.user_id!,
     username: result.username!,
