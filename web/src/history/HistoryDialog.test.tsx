@@ -5,7 +5,7 @@ import { fireEvent, render, screen, waitFor, within } from '@testing-library/rea
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Anniversary, Task } from '../store';
 import { ServiceClient } from '../sync/serviceClient';
-import { syncContext } from '../sync/syncEngine';
+import { stopSyncTimers, syncContext } from '../sync/syncEngine';
 import { dialogTestEnvironment, type TestTaskDatabase } from '../tasks/testDatabase';
 import { taskRecord } from '../tasks/testTasks';
 import { HistoryDialog } from './HistoryDialog';
@@ -47,6 +47,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  stopSyncTimers();
   Object.assign(syncContext, defaults);
 });
 
@@ -155,6 +156,11 @@ describe('HistoryDialog', () => {
 
   it('restores a local snapshot as a new pending change and keeps the snapshot', async () => {
     const { original } = await editedTask();
+    // The service is out of reach, so the restored version stays queued.
+    route = (path) =>
+      path === 'POST /sync/push'
+        ? { status: 503, body: '' }
+        : { status: 200, body: { data: { items: [] } } };
     open();
     await rows();
     fireEvent.click(button(rowWith('买菜 · 2024-05-01'), '恢复'));

@@ -1,7 +1,9 @@
 // The history viewer as a panel any screen can open, for every record or for one.
+import { lazyPart } from '../shell/lazy';
 import type { Feature } from '../shell/feature';
 import { useUiPanels } from '../shell/uiPanels';
-import { HistoryDialog } from './HistoryDialog';
+
+const HistoryDialog = lazyPart(() => import('./HistoryDialog').then((m) => m.HistoryDialog));
 
 function HistoryPanel({ onClose }: { onClose: () => void }) {
   const filter = useUiPanels((s) => s.historyFilter);

@@ -1,6 +1,7 @@
 // The engine's work on the queue: the enqueue operations every store writes through, the change,
-// retry and poll timers, and the cycle (push the pending rows in batches, apply each answer
-// through the core's push plan, clear what the service acknowledged, then pull).
+// retry and poll timers, the live channel's notices, and the cycle (push the pending rows in
+// batches, apply each answer through the core's push plan, clear what the service acknowledged,
+// then pull).
 //
 // Nothing here is locked: the interface runs on one thread, `syncing` keeps cycles from
 // overlapping, and the queue reads that decide what to clear or overwrite happen inside the
@@ -34,6 +35,8 @@ import {
   RETRY_MAX_MS,
   RETRY_START_MS,
   CHANGE_DELAY_MS,
+  forgetHydrated,
+  PROMPT_DELAY_MS,
   PUSH_BATCH,
   SessionEnded,
   stillCurrent,
@@ -44,23 +47,51 @@ import {
 } from './syncState';
 
 let changeTimer: ReturnType<typeof setTimeout> | null = null;
+/** Runs for CHANGE_DELAY_MS after every enqueue: while it runs, edits come in a burst. */
+let quietTimer: ReturnType<typeof setTimeout> | null = null;
 let retryTimer: ReturnType<typeof setTimeout> | null = null;
 let retryDelay = RETRY_START_MS;
 let pollTimer: ReturnType<typeof setInterval> | null = null;
 let listening = false;
+/** Something asked for a cycle while one was running: it runs once more when it ends. */
+let followUp = false;
 
 /** A cycle started by a trigger: its failures are not shown (the retry timer takes over). */
 function triggeredCycle(): void {
   sync().catch(() => {});
 }
 
+/**
+ * A cycle for news the running one may have missed (an edit queued after its push read the
+ * queue, a change announced after its pull): it starts at once, or right after the running one.
+ * Any number of requests during one cycle give one more.
+ */
+export function requestCycle(): void {
+  if (useSyncStore.getState().syncing) followUp = true;
+  else triggeredCycle();
+}
+
 /** One pending timer: later changes before it fires do not move it. */
-function armChangeTimer(): void {
+function armChangeTimer(delay = CHANGE_DELAY_MS): void {
   if (changeTimer !== null) return;
   changeTimer = setTimeout(() => {
     changeTimer = null;
-    triggeredCycle();
+    requestCycle();
+  }, delay);
+}
+
+/**
+ * A lone edit goes up almost at once; the edits after it within CHANGE_DELAY_MS of each other
+ * wait for one upload CHANGE_DELAY_MS after the first of them, as a burst of typing would
+ * otherwise send one request per keystroke.
+ */
+function noteChange(): void {
+  const inBurst = quietTimer !== null;
+  if (quietTimer !== null) clearTimeout(quietTimer);
+  quietTimer = setTimeout(() => {
+    quietTimer = null;
   }, CHANGE_DELAY_MS);
+  armChangeTimer(inBurst ? CHANGE_DELAY_MS : PROMPT_DELAY_MS);
 }
 
 function armRetryTimer(): void {
@@ -106,10 +137,13 @@ export function ensureSnapshotSubscription(target: EventTarget | undefined = glo
 /** Stops every timer and forgets the back-off (tests, and a process that shuts the engine down). */
 export function stopSyncTimers(): void {
   if (changeTimer !== null) clearTimeout(changeTimer);
+  if (quietTimer !== null) clearTimeout(quietTimer);
   if (retryTimer !== null) clearTimeout(retryTimer);
   changeTimer = null;
+  quietTimer = null;
   retryTimer = null;
   retryDelay = RETRY_START_MS;
+  followUp = false;
   stopPeriodicSync();
 }
 
@@ -127,7 +161,7 @@ export async function enqueueRecord<K extends SyncKind>(
 ): Promise<void> {
   await syncContext.repository().putAndQueue(kind, [{ record, previous: previous ?? null }]);
   mergeIntoStore(kind, [record]);
-  armChangeTimer();
+  noteChange();
 }
 
 export function enqueueTask(record: Task, previous?: Task | null): Promise<void> {
@@ -182,6 +216,8 @@ export async function sync(): Promise<void> {
   if (useSyncStore.getState().syncing) return;
   const epoch = currentSession();
   useSyncStore.setState({ syncing: true });
+  followUp = false;
+  let succeeded = false;
   try {
     await push(epoch);
     await pull(epoch);
@@ -190,6 +226,7 @@ export async function sync(): Promise<void> {
     // next failure from being retried after the first delay.
     if (retryTimer !== null) clearTimeout(retryTimer);
     retryTimer = null;
+    succeeded = true;
   } catch (error) {
     if (error instanceof SessionEnded) return;
     if (statusOf(error) === 403) {
@@ -202,7 +239,14 @@ export async function sync(): Promise<void> {
     throw error;
   } finally {
     // After a reset the flag belongs to the new session, which may run a cycle of its own.
-    if (epoch === currentSession()) useSyncStore.setState({ syncing: false });
+    if (epoch === currentSession()) {
+      useSyncStore.setState({ syncing: false });
+      // After a failure the retry timer's cycle picks up whatever was asked for meanwhile.
+      if (followUp && succeeded) {
+        followUp = false;
+        triggeredCycle();
+      }
+    }
   }
 }
 
@@ -371,5 +415,7 @@ async function pull(epoch: number): Promise<void> {
 export function resetSession(): void {
   endSession();
   sentUnanswered.clear();
+  followUp = false;
+  forgetHydrated();
   useSyncStore.setState({ lastSyncAt: 0, syncing: false, syncReason: '', rejected: [] });
 }

@@ -51,10 +51,30 @@ function legacyRecords<K extends SyncKind>(value: unknown): RecordOfKind[K][] {
   return (Array.isArray(value) ? value.filter(isWireRecord) : []) as RecordOfKind[K][];
 }
 
-/** Runs a migration once: its meta key marks it done, whatever its input held. */
-async function once(metaKey: string, legacyKey: string, run: (data: unknown) => Promise<void>) {
+const MIGRATION_KEYS = [
+  'migrated_from_snapshot',
+  'migrated_notes',
+  'migrated_classes',
+  'migrated_focus',
+] as const;
+type MigrationKey = (typeof MIGRATION_KEYS)[number];
+
+/** Which migrations have run, read together: every start asks, and usually all of them have. */
+async function migrationsDone(): Promise<ReadonlySet<MigrationKey>> {
   const repo = syncContext.repository();
-  if (await repo.getMeta(metaKey)) return;
+  const marks = await Promise.all(MIGRATION_KEYS.map((key) => repo.getMeta(key)));
+  return new Set(MIGRATION_KEYS.filter((_, i) => marks[i]));
+}
+
+/** Runs a migration once: its meta key marks it done, whatever its input held. */
+async function once(
+  done: ReadonlySet<MigrationKey>,
+  metaKey: MigrationKey,
+  legacyKey: string,
+  run: (data: unknown) => Promise<void>,
+) {
+  if (done.has(metaKey)) return;
+  const repo = syncContext.repository();
   const data = readLegacy(legacyKey);
   if (data !== undefined && data !== null) await run(data);
   if (data !== undefined) removeLegacy(legacyKey);
@@ -64,8 +84,10 @@ async function once(metaKey: string, legacyKey: string, run: (data: unknown) => 
 export async function runMigrations(userId: string): Promise<void> {
   const repo = syncContext.repository();
   const now = syncContext.now();
+  const done = await migrationsDone();
+  if (done.size === MIGRATION_KEYS.length) return;
 
-  await once('migrated_from_snapshot', `calendar.snapshot.${userId}`, async (data) => {
+  await once(done, 'migrated_from_snapshot', `calendar.snapshot.${userId}`, async (data) => {
     if (!isFieldSet(data)) return;
     const byDate = isFieldSet(data.tasksByDate) ? data.tasksByDate : {};
     const tasks = Object.values(byDate).flatMap((day) => legacyRecords<'task'>(day));
@@ -89,7 +111,7 @@ export async function runMigrations(userId: string): Promise<void> {
     if (lastSyncAt !== 0) await repo.setMeta('lastSyncAt', String(lastSyncAt));
   });
 
-  await once('migrated_notes', 'calendar.prototype.notes', async (data) => {
+  await once(done, 'migrated_notes', 'calendar.prototype.notes', async (data) => {
     const notes = objects(data)
       .filter(isWireRecord)
       .map((n): Note => {
@@ -112,7 +134,7 @@ export async function runMigrations(userId: string): Promise<void> {
     );
   });
 
-  await once('migrated_classes', 'calendar.prototype.classes', async (data) => {
+  await once(done, 'migrated_classes', 'calendar.prototype.classes', async (data) => {
     const classes = objects(data)
       .filter(isWireRecord)
       .map((c): ClassEntry => ({
@@ -138,7 +160,7 @@ export async function runMigrations(userId: string): Promise<void> {
     );
   });
 
-  await once('migrated_focus', 'calendar.pomodoro.counts', async (data) => {
+  await once(done, 'migrated_focus', 'calendar.pomodoro.counts', async (data) => {
     if (!isFieldSet(data)) return;
     const config = readLegacy('calendar.pomodoro.config');
     const configured = isFieldSet(config) ? config.focusMin : undefined;

@@ -202,6 +202,32 @@ describe('ServiceClient token renewal', () => {
     },
   );
 
+  it('shares one renewal between a 401 and an outside caller, and renews again afterwards', async () => {
+    let release: (token: string) => void = () => undefined;
+    const renewal = new Promise<string | null>((resolve) => (release = resolve));
+    let renewals = [renewal, Promise.resolve<string | null>('newer')];
+    const { transport } = fakeService((req) =>
+      req.headers['Authorization'] === 'Bearer new' ? json(200, { data: 1 }) : json(401, {}),
+    );
+    const { c, refreshes } = client(transport, {
+      token: 'old',
+      refresh: () => {
+        const [next, ...rest] = renewals;
+        renewals = rest;
+        return next!;
+      },
+    });
+    const request = c.get('/a');
+    await new Promise((r) => setTimeout(r, 0));
+    const outside = c.renewAccessToken();
+    release('new');
+    expect(await Promise.all([request, outside])).toEqual([1, 'new']);
+    expect(refreshes()).toBe(1);
+    // A refusal found after that renewal ended is a new one.
+    expect(await c.renewAccessToken()).toBe('newer');
+    expect(refreshes()).toBe(2);
+  });
+
   it('hands the first 401 to the caller when the renewal yields nothing', async () => {
     const { sent, transport } = fakeService(() => json(401, { message: '未登录' }));
     const { c } = client(transport, { token: 't', refresh: () => Promise.reject(new Error('x')) });

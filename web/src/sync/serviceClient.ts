@@ -201,6 +201,15 @@ export class ServiceClient {
     return this.send(request, renewed, true);
   }
 
+  /**
+   * Renews the session's access token for a caller outside this client (the live channel) that
+   * found it refused. It joins a renewal already under way: two renewals with one refresh token
+   * would have the second refused, which ends the session.
+   */
+  renewAccessToken(): Promise<string | null> {
+    return this.renew();
+  }
+
   /** One renewal at a time: every 401 that arrives while it runs waits for the same one. */
   private renew(): Promise<string | null> {
     this.renewal ??= this.options.tokens

@@ -15,16 +15,22 @@ import {
   enqueueTask,
   ensureSnapshotSubscription,
   hydrate,
+  hydrateLocal,
+  markHydrated,
   mergeRecordList,
   registerKindStore,
   mergeRecordsByDate,
+  requestCycle,
   resetSession,
   restoreFromSnapshot,
+  startLiveSync,
   stopSyncTimers,
   sync,
   SYNC_REFUSED,
   syncContext,
   useSyncStore,
+  type LiveSocket,
+  type LiveSocketConstructor,
 } from './syncEngine';
 
 type Body = Record<string, unknown>;
@@ -166,24 +172,104 @@ describe('enqueue', () => {
     expect(await repo.pendingRows()).toHaveLength(1);
   });
 
-  it('gives two edits within three seconds one upload of the second with the first base', async () => {
+  it('sends a lone edit after 150 ms and the edits of a burst after it together, 3 s on', async () => {
     const v0 = taskRecord('a', { content: '原' });
     const v1 = { ...v0, content: '一', updated_at: 2_000 };
-    const v2 = { ...v1, priority: 'high' as const, updated_at: 3_000 };
+    const v2 = { ...v1, content: '二', updated_at: 3_000 };
+    const v3 = { ...v2, priority: 'high' as const, updated_at: 4_000 };
+    const v4 = { ...v3, content: '四', updated_at: 5_000 };
     await enqueueTask(v1, v0);
-    await vi.advanceTimersByTimeAsync(1_000);
-    await enqueueTask(v2, v1);
-    expect((await repo.pendingRows())[0]!.base).toEqual(v0);
-    await vi.advanceTimersByTimeAsync(1_999);
+    await vi.advanceTimersByTimeAsync(149);
     expect(calls).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
     await cycleDone(2);
+    expect(sentTasks(0)).toEqual([v1]);
+    expect(pushes()[0]!.body.bases).toMatchObject({ tasks: { a: v0.updated_at } });
+
+    // Two more edits within three seconds of the first: one upload of the last, 3 s after the
+    // second, with the base the queued edits started from.
+    await vi.advanceTimersByTimeAsync(850);
+    await enqueueTask(v2, v1);
+    await vi.advanceTimersByTimeAsync(1_000);
+    await enqueueTask(v3, v2);
+    expect((await repo.pendingRows())[0]!.base).toEqual(v1);
+    await vi.advanceTimersByTimeAsync(1_999);
     expect(pushes()).toHaveLength(1);
-    expect(sentTasks(0)).toEqual([v2]);
-    expect(Object.keys(pushes()[0]!.body)).toEqual([...WIRE, 'bases']);
+    await vi.advanceTimersByTimeAsync(1);
+    await cycleDone(4);
+    expect(pushes()).toHaveLength(2);
+    expect(sentTasks(1)).toEqual([v3]);
+    expect(Object.keys(pushes()[1]!.body)).toEqual([...WIRE, 'bases']);
     // The upload names the version the edits started from, so a newer stored one is kept.
-    expect(pushes()[0]!.body.bases).toMatchObject({ tasks: { a: v0.updated_at }, notes: {} });
+    expect(pushes()[1]!.body.bases).toMatchObject({ tasks: { a: v1.updated_at }, notes: {} });
     expect(await repo.pendingRows()).toEqual([]);
+
+    // Three quiet seconds after the last edit, the next one is a lone edit again.
+    await vi.advanceTimersByTimeAsync(2_000);
+    await enqueueTask(v4, v3);
+    await vi.advanceTimersByTimeAsync(150);
+    await cycleDone(6);
+    expect(sentTasks(2)).toEqual([v4]);
+  });
+
+  it('gives an edit a second before the quiet spell ends the three-second wait', async () => {
+    await enqueueTask(taskRecord('a'));
+    await vi.advanceTimersByTimeAsync(150);
+    await cycleDone(2);
+    await vi.advanceTimersByTimeAsync(1_850);
+    await enqueueTask(taskRecord('b'));
+    await vi.advanceTimersByTimeAsync(2_999);
+    expect(pushes()).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    await cycleDone(4);
+    expect(sentTasks(1).map((t) => t.id)).toEqual(['b']);
+  });
+
+  it('sends an edit whose timer fires during a running cycle right after that cycle', async () => {
+    await enqueueTask(taskRecord('a'));
+    const answer = deferred<Answer>();
+    handler = (path, body) => (path === '/sync/pull' ? answer.promise : echo(path, body));
+    const running = sync();
+    await until(() => pulls().length === 1);
+    handler = echo;
+    await enqueueTask(taskRecord('b'));
+    await vi.advanceTimersByTimeAsync(150);
+    expect(pushes()).toHaveLength(1);
+    answer.resolve(echo('/sync/pull', {}));
+    await running;
+    await cycleDone(4);
+    expect(sentTasks(1).map((t) => t.id)).toEqual(['b']);
+    expect(await repo.pendingRows()).toEqual([]);
+  });
+});
+
+describe('change notices', () => {
+  it('runs a cycle at once on a notice', async () => {
+    requestCycle();
+    await cycleDone(1);
+    expect(pulls()).toHaveLength(1);
+  });
+
+  it.each([
+    { name: 'give one more cycle after it', fails: false, after: 2 },
+    { name: 'are left to the retry when it fails', fails: true, after: 1 },
+  ])('notices during a running cycle $name', async ({ fails, after }) => {
+    const answer = deferred<Answer>();
+    handler = () => answer.promise;
+    requestCycle();
+    await until(() => pulls().length === 1);
+    for (let i = 0; i < 3; i++) requestCycle();
+    handler = echo;
+    answer.resolve(fails ? { status: 503, body: '' } : echo('/sync/pull', {}));
+    await until(() => !useSyncStore.getState().syncing);
+    for (let i = 0; i < 50; i++) await new Promise((r) => setImmediate(r));
+    await until(() => !useSyncStore.getState().syncing);
+    expect(pulls()).toHaveLength(after);
+    if (fails) {
+      await vi.advanceTimersByTimeAsync(10_000);
+      await cycleDone(2);
+      expect(pulls()).toHaveLength(2);
+    }
   });
 });
 
@@ -539,6 +625,85 @@ describe('triggers and back-off', () => {
     handler = () => ({ status: 503, body: '' });
     await expect(sync()).rejects.toThrow();
     await expectRetryAfter(10_000);
+  });
+});
+
+describe('the live channel of a session', () => {
+  /** Sockets the test answers as the service would. */
+  function socketMaker() {
+    const made: LiveSocket[] = [];
+    const Socket = function () {
+      const s: LiveSocket = {
+        onopen: null,
+        onmessage: null,
+        onclose: null,
+        onerror: null,
+        send: () => undefined,
+        close: () => s.onclose?.({ code: 1000 } as CloseEvent),
+      };
+      made.push(s);
+      return s;
+    } as unknown as LiveSocketConstructor;
+    const say = (s: LiveSocket, type: string) =>
+      s.onmessage?.({ data: `{"type":"${type}"}` } as MessageEvent);
+    return { made, Socket, say };
+  }
+
+  it('opens once the stores are hydrated, runs cycles on its notices and closes', async () => {
+    const { made, Socket, say } = socketMaker();
+    let token = 'token';
+    const stop = startLiveSync({
+      userId: 'A',
+      accessToken: () => token,
+      renew: () => Promise.resolve(null),
+      WebSocket: Socket,
+    });
+    markHydrated('B');
+    expect(made).toHaveLength(0);
+    await hydrateLocal('A');
+    expect(made).toHaveLength(1);
+    made[0]!.onopen?.(new Event('open'));
+    say(made[0]!, 'ready');
+    expect(useSyncStore.getState().live).toBe(true);
+    await cycleDone(1);
+    say(made[0]!, 'changed');
+    await cycleDone(2);
+    expect(pulls()).toHaveLength(2);
+
+    token = '';
+    stop();
+    expect(useSyncStore.getState().live).toBe(false);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(made).toHaveLength(1);
+    // Signed out: the next sign-in of the same account waits for its hydrate again.
+    token = 'token';
+    const again = startLiveSync({
+      userId: 'A',
+      accessToken: () => token,
+      renew: () => Promise.resolve(null),
+      WebSocket: Socket,
+    });
+    expect(made).toHaveLength(1);
+    await hydrateLocal('A');
+    expect(made).toHaveLength(2);
+    again();
+  });
+
+  it('opens at once for an account already hydrated, and not after a sign-out reset', async () => {
+    const { made, Socket } = socketMaker();
+    const options = {
+      userId: 'A',
+      accessToken: () => 'token',
+      renew: () => Promise.resolve(null),
+      WebSocket: Socket,
+    };
+    await hydrateLocal('A');
+    startLiveSync(options)();
+    expect(made).toHaveLength(1);
+    resetSession();
+    const stop = startLiveSync(options);
+    expect(made).toHaveLength(1);
+    stop();
   });
 });
 

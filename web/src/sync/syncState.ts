@@ -25,11 +25,16 @@ export interface SyncState {
   syncReason: string;
   /** The records the last upload had refused. */
   rejected: RejectedRecord[];
+  /** The service's live channel is open and has accepted this session. */
+  live: boolean;
 }
 
 export const SYNC_REFUSED = '服务器拒绝了同步：请先验证邮箱，并检查账户状态后再同步';
 
+/** Edits that follow one another closer than this go up together, this long after the second. */
 export const CHANGE_DELAY_MS = 3_000;
+/** The first edit after a quiet spell of CHANGE_DELAY_MS goes up this soon. */
+export const PROMPT_DELAY_MS = 150;
 export const RETRY_START_MS = 5_000;
 export const RETRY_MAX_MS = 60_000;
 export const PUSH_BATCH = 500;
@@ -44,6 +49,7 @@ export const useSyncStore = create<SyncState>()(() => ({
   online: platformOnline(),
   syncReason: '',
   rejected: [],
+  live: false,
 }));
 
 /** The part of the service client a cycle (and the history viewer beside it) uses. */
@@ -116,4 +122,39 @@ export class SessionEnded extends Error {
 /** Throws SessionEnded when the session `epoch` is over. */
 export function stillCurrent(epoch: number): void {
   if (epoch !== sessionEpoch) throw new SessionEnded();
+}
+
+/**
+ * The account whose local data the last hydrate put into the stores; '' before that and after
+ * sign-out. A cycle that writes into stores a hydrate is still filling would be overwritten by
+ * it, so work that starts cycles on its own (the live channel) waits for this.
+ */
+let hydratedUser = '';
+const hydrateWaiters = new Set<{ userId: string; then: () => void }>();
+
+export function markHydrated(userId: string): void {
+  hydratedUser = userId;
+  for (const waiter of [...hydrateWaiters]) {
+    if (waiter.userId !== userId) continue;
+    hydrateWaiters.delete(waiter);
+    waiter.then();
+  }
+}
+
+export function forgetHydrated(): void {
+  hydratedUser = '';
+}
+
+/**
+ * Calls `then` once the stores hold the local data of `userId` (at once when they already do);
+ * the returned function cancels the wait.
+ */
+export function whenHydrated(userId: string, then: () => void): () => void {
+  if (userId && hydratedUser === userId) {
+    then();
+    return () => undefined;
+  }
+  const waiter = { userId, then };
+  hydrateWaiters.add(waiter);
+  return () => hydrateWaiters.delete(waiter);
 }
