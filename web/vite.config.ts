@@ -17,7 +17,7 @@ const product = JSON.parse(readFileSync(new URL('../product.json', import.meta.u
 };
 
 export default defineConfig({
-  plugins: [react(), coreOutsideBundle(), hostBridgeScript()],
+  plugins: [react(), coreOutsideBundle(), coreEarlyStart(), hostBridgeScript()],
   define: {
     __TESSALY_VERSION__: JSON.stringify(product.version),
     __TESSALY_SERVICE_URL__: JSON.stringify(product.serviceUrl),
@@ -69,6 +69,43 @@ function coreOutsideBundle(): Plugin {
     },
     load(id) {
       return id === coreWasmUrlModule ? "export default '/core/tessaly-core.wasm';" : null;
+    },
+  };
+}
+
+// ---- The core's early start ----
+// The built page's first script, core-start.js: a classic script in the head that starts fetching
+// and compiling the wasm core at once, while the interface's script is still on its way, and leaves
+// the compilation where src/core/module.ts takes it. The core's glue code is fetched from the head
+// as well (modulepreload), not once the interface's script has been read.
+const CORE_START = `// Starts compiling the wasm core while the interface's script loads (src/core/module.ts).
+(function () {
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.compileStreaming !== 'function') return;
+  var compiled = WebAssembly.compileStreaming(
+    fetch('/core/tessaly-core.wasm', { credentials: 'same-origin' }),
+  );
+  compiled.catch(function () {});
+  self.tessalyCoreCompile = compiled;
+})();
+`;
+
+function coreEarlyStart(): Plugin {
+  return {
+    name: 'tessaly-core-early-start',
+    apply: 'build',
+    generateBundle() {
+      this.emitFile({ type: 'asset', fileName: 'core-start.js', source: CORE_START });
+    },
+    transformIndexHtml: {
+      order: 'post',
+      handler: () => [
+        { tag: 'script', attrs: { src: '/core-start.js', async: true }, injectTo: 'head-prepend' },
+        {
+          tag: 'link',
+          attrs: { rel: 'modulepreload', href: '/core/tessaly-core.js' },
+          injectTo: 'head',
+        },
+      ],
     },
   };
 }

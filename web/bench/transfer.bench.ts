@@ -99,6 +99,9 @@ test('transfer: export and import preview of 20,000 records', async ({ page }) =
 
       const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
       const exportMs: number[] = [];
+      const readMs: number[] = [];
+      const writeMs: number[] = [];
+      const stringifyMs: number[] = [];
       const csvMs: number[] = [];
       const previewMs: number[] = [];
       const smallPreviewMs: number[] = [];
@@ -117,21 +120,26 @@ test('transfer: export and import preview of 20,000 records', async ({ page }) =
           repo.allHabits(),
           repo.allFocusSessions(),
         ]);
-        text = core.writeBackup(
-          {
-            tasks: lists[0],
-            anniversaries: lists[1],
-            reminders: lists[2],
-            notes: lists[3],
-            class_schedules: lists[4],
-            class_config: lists[5],
-            sub_accounts: lists[6],
-            habits: lists[7],
-            focus_sessions: lists[8],
-          },
-          Date.now(),
-        );
-        exportMs.push(performance.now() - start);
+        const readAt = performance.now();
+        const members = {
+          tasks: lists[0],
+          anniversaries: lists[1],
+          reminders: lists[2],
+          notes: lists[3],
+          class_schedules: lists[4],
+          class_config: lists[5],
+          sub_accounts: lists[6],
+          habits: lists[7],
+          focus_sessions: lists[8],
+        };
+        text = core.writeBackup(members, Date.now());
+        const end = performance.now();
+        exportMs.push(end - start);
+        readMs.push(readAt - start);
+        writeMs.push(end - readAt);
+        const s0 = performance.now();
+        JSON.stringify(members);
+        stringifyMs.push(performance.now() - s0);
 
         start = performance.now();
         csv = core.writeTaskCsv(await repo.allTasks());
@@ -176,6 +184,9 @@ test('transfer: export and import preview of 20,000 records', async ({ page }) =
         bytes: text.length,
         csvBytes: csv.length,
         exportMs: median(exportMs),
+        readMs: median(readMs),
+        writeMs: median(writeMs),
+        stringifyMs: median(stringifyMs),
         csvMs: median(csvMs),
         previewMs: median(previewMs),
         smallPreviewMs: median(smallPreviewMs),
@@ -185,7 +196,9 @@ test('transfer: export and import preview of 20,000 records', async ({ page }) =
   );
   console.log(
     `transfer (20,000 records, ${(figures.bytes / 1e6).toFixed(1)} MB of JSON) in Chromium: ` +
-      `export (read all + backup text) ${figures.exportMs.toFixed(0)} ms, ` +
+      `export (read all + backup text) ${figures.exportMs.toFixed(0)} ms ` +
+      `(reading ${figures.readMs.toFixed(0)} ms, the backup text ${figures.writeMs.toFixed(0)} ms, ` +
+      `of which the records as JSON text alone take ${figures.stringifyMs.toFixed(0)} ms), ` +
       `task table (${TASKS} rows) ${figures.csvMs.toFixed(0)} ms, ` +
       `preview of the whole file (read, refused for size) ${figures.previewMs.toFixed(0)} ms, ` +
       `preview of 2,000 items with the local ids ${figures.smallPreviewMs.toFixed(0)} ms (medians of ${RUNS})`,

@@ -1,8 +1,10 @@
 // The assistant "AI 助手": its panel, opened from the wide header and the narrow "more" sheet.
+import { lazyPart } from '../shell/lazy';
 import type { Feature } from '../shell/feature';
 import { Icon } from '../shell/ui';
 import { useUiPanels } from '../shell/uiPanels';
-import { AssistantPanel } from './AssistantPanel';
+
+const AssistantPanel = lazyPart(() => import('./AssistantPanel').then((m) => m.AssistantPanel));
 
 const SparkIcon = () => (
   <Icon>

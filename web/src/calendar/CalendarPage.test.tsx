@@ -6,6 +6,7 @@ import { MemoryRouter } from 'react-router';
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { addDays, toDateKey } from '../core';
 import { initCoreForTests } from '../core/testCases';
+import { loadLazyParts } from '../shell/lazy';
 import {
   memorySettingsStorage,
   resetDisplaySettingsForTests,
@@ -13,7 +14,7 @@ import {
 } from '../shell/settings';
 import { fakeWindowWidth, type FakeWindowWidth } from '../shell/ui/testMedia';
 import { useUiPanels } from '../shell/uiPanels';
-import { useSyncStore } from '../sync/syncEngine';
+import { hydrateFirst, useSyncStore } from '../sync/syncEngine';
 import { useTaskStore } from '../tasks/taskStore';
 import { CalendarPage, effectiveView } from './CalendarPage';
 
@@ -43,6 +44,9 @@ afterEach(() => {
 });
 
 const today = () => toDateKey(new Date());
+
+/** Lets the parts the page loads on first use (views, dialogs) arrive and be drawn. */
+const partsLoaded = () => act(() => loadLazyParts());
 const pickerText = () => screen.getByTitle('选择月份').textContent;
 
 describe('effectiveView', () => {
@@ -60,9 +64,10 @@ describe('effectiveView', () => {
 });
 
 describe('CalendarPage', () => {
-  it('steps the week view a week at a time and loads the months of each Monday and Sunday', () => {
+  it('steps the week view a week at a time and loads the months of each Monday and Sunday', async () => {
     useUiPanels.setState({ calView: 'week' });
     render(<CalendarPage pinned={false} />);
+    await partsLoaded();
     const columns = () =>
       [...document.querySelectorAll('.cal-week [data-date]')].map((c) =>
         c.getAttribute('data-date'),
@@ -80,8 +85,9 @@ describe('CalendarPage', () => {
     }
   });
 
-  it('moves the month view a month at a time; "今天" comes back', () => {
+  it('moves the month view a month at a time; "今天" comes back', async () => {
     render(<CalendarPage pinned={false} />);
+    await partsLoaded();
     const now = pickerText();
     fireEvent.click(screen.getByRole('button', { name: '下月' }));
     expect(pickerText()).not.toBe(now);
@@ -125,16 +131,48 @@ describe('CalendarPage', () => {
     expect(screen.getByRole('grid', { name: '月视图' })).toBeTruthy();
   });
 
-  it('narrow: "添加任务" opens the selected day; "今天" selects today again', () => {
+  it('narrow: "添加任务" opens the selected day; "今天" selects today again', async () => {
     width.resize(400);
     render(<CalendarPage pinned={false} />);
     const nextWeek = addDays(today(), 7)!;
     fireEvent.click(screen.getByRole('button', { name: '下一周' }));
     fireEvent.click(screen.getByRole('button', { name: '添加任务' }));
-    expect(screen.getByRole('dialog', { name: `${nextWeek} 的任务` })).toBeTruthy();
+    expect(await screen.findByRole('dialog', { name: `${nextWeek} 的任务` })).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: '今天' }));
     fireEvent.click(screen.getByRole('button', { name: '添加任务' }));
-    expect(screen.getByRole('dialog', { name: `${today()} 的任务` })).toBeTruthy();
+    expect(await screen.findByRole('dialog', { name: `${today()} 的任务` })).toBeTruthy();
+  });
+
+  it('a view still loading shows the grey grid under the header, then the view', async () => {
+    useUiPanels.setState({ calView: 'quadrant' });
+    render(<CalendarPage pinned={false} />);
+    expect(screen.getByRole('group', { name: '视图' })).toBeTruthy();
+    const quadrants = () => screen.queryByRole('region', { name: '四象限' });
+    if (!quadrants()) expect(screen.getByLabelText('正在同步')).toBeTruthy();
+    await partsLoaded();
+    expect(quadrants()).toBeTruthy();
+    expect(screen.queryByLabelText('正在同步')).toBeNull();
+  });
+
+  describe('the mount-time read of the shown month', () => {
+    const start = hydrateFirst.range;
+    afterEach(() => {
+      hydrateFirst.range = start;
+    });
+    it.each([
+      { name: 'hydrate reads the whole month first', first: ['01', '31'], read: false },
+      { name: 'hydrate reads part of it', first: ['08', '31'], read: true },
+      { name: 'hydrate reads no first dates', first: null, read: true },
+    ] as const)('$name', ({ first, read }) => {
+      const month = today().slice(0, 7);
+      hydrateFirst.range = () => first && [`${month}-${first[0]}`, `${month}-${first[1]}`];
+      render(<CalendarPage pinned={false} />);
+      expect(fetched.some((day) => day.startsWith(month))).toBe(read);
+      // Moving away and back reads the month again, as any later navigation does.
+      fireEvent.click(screen.getByRole('button', { name: '下月' }));
+      fireEvent.click(screen.getByRole('button', { name: '上月' }));
+      expect(fetched.filter((day) => day.startsWith(month)).length).toBe(read ? 2 : 1);
+    });
   });
 
   it('a pinned narrow window shows the month grid only', () => {

@@ -4,29 +4,43 @@
 //
 // The view the user chose applies only on the wide layout, while the window is not pinned to the
 // desktop and compact mode (a fixed number of weeks) is off; otherwise the month grid shows.
-import { useCallback, useEffect, useMemo, useState } from 'react';
-import { addDays, addMonths, addYears, splitDateKey, toDateKey, weekViewStart } from '../core';
+import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import {
+  addDays,
+  addMonths,
+  addYears,
+  monthRange,
+  splitDateKey,
+  toDateKey,
+  weekViewStart,
+} from '../core';
 import { DayPanel } from '../dayPanel/DayPanel';
 import { calendarSlotElements, useDayMarks, useFeatures } from '../shell/feature';
+import { lazyPart } from '../shell/lazy';
 import { ModuleEntries } from '../shell/ModuleEntries';
 import { useDisplaySettings } from '../shell/settings';
 import { useLayout, useMediaQuery } from '../shell/ui';
 import { useUiPanels, type CalView } from '../shell/uiPanels';
 import type { Task } from '../store';
 import { RefusedRecordsNotice, SyncReasonBanner } from '../sync/SyncReasonBanner';
-import { useSyncStore } from '../sync/syncEngine';
+import { hydrateFirst, useSyncStore } from '../sync/syncEngine';
 import { FilterBar } from '../taskFilter/FilterBar';
-import { QuadrantView } from '../taskFilter/QuadrantView';
-import { DayTaskDialog } from '../tasks/DayTaskDialog';
 import { useTaskStore } from '../tasks/taskStore';
 import { WorkspaceSwitcher } from '../workspaces/WorkspaceSwitcher';
-import { AlmanacPanel } from './AlmanacPanel';
 import { MonthGrid, monthGridDays, PlaceholderGrid } from './MonthGrid';
 import { MonthPicker } from './MonthPicker';
 import { isDraggable } from './taskLines';
-import { WeekView } from './WeekView';
-import { YearView } from './YearView';
 import './calendar.css';
+
+// The month grid is what most starts show; the other views, the almanac and the day's dialog load
+// the first time they are drawn.
+const WeekView = lazyPart(() => import('./WeekView').then((m) => m.WeekView));
+const YearView = lazyPart(() => import('./YearView').then((m) => m.YearView));
+const QuadrantView = lazyPart(() =>
+  import('../taskFilter/QuadrantView').then((m) => m.QuadrantView),
+);
+const AlmanacPanel = lazyPart(() => import('./AlmanacPanel').then((m) => m.AlmanacPanel));
+const DayTaskDialog = lazyPart(() => import('../tasks/DayTaskDialog').then((m) => m.DayTaskDialog));
 
 /** Month cells switch to their compact variant below this width. */
 const COMPACT_QUERY = '(max-width: 639px)';
@@ -73,6 +87,21 @@ function weekStartOf(anchor: string): string {
   return weekViewStart(anchor.slice(0, 7), anchor) ?? anchor;
 }
 
+/**
+ * The month of `day` lies inside the dates the start-up's hydrate reads first: its tasks reach
+ * the store with that read (and again with the full read after it), so reading it here as well
+ * would only repeat the work.
+ */
+function readByHydrate(day: string): boolean {
+  try {
+    const first = hydrateFirst.range();
+    const month = monthRange(day);
+    return first !== null && month !== null && first[0] <= month[0] && month[1] <= first[1];
+  } catch {
+    return false;
+  }
+}
+
 /** The task with an id, wherever it stands in the store. */
 function findTask(id: string): Task | undefined {
   for (const list of Object.values(useTaskStore.getState().tasksByDate)) {
@@ -113,11 +142,17 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
   const marks = useDayMarks(features, placeholderDays, settings);
 
   // Loads the displayed month (both months of a week across a month's end); failures leave the
-  // view with what the store already holds.
+  // view with what the store already holds. On mount a month that hydrate reads is left to it.
+  const mounted = useRef(false);
   useEffect(() => {
+    const atMount = !mounted.current;
+    mounted.current = true;
     const { fetchMonth } = useTaskStore.getState();
     const days = view === 'week' ? [weekStart, addDays(weekStart, 6) ?? weekStart] : [anchor];
-    for (const day of days) fetchMonth(day).catch(() => undefined);
+    for (const day of days) {
+      if (atMount && readByHydrate(day)) continue;
+      fetchMonth(day).catch(() => undefined);
+    }
   }, [anchor, view, weekStart]);
 
   // A request from elsewhere (command palette, quick-add) to open a day's tasks: taken while
@@ -153,7 +188,7 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
     setSelectedDay(today);
   };
 
-  const main =
+  const period =
     view === 'quadrant' ? (
       <QuadrantView today={today} onOpenDay={openDay} />
     ) : view === 'week' ? (
@@ -187,6 +222,8 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
         onDropTask={dropTask}
       />
     );
+  // A view still loading shows the grey grid under the header, never an empty page.
+  const main = <Suspense fallback={<PlaceholderGrid days={placeholderDays} />}>{period}</Suspense>;
 
   const compactMode = settings.weeks > 0;
   const stepTips = view === 'quadrant' ? null : STEP_TIPS[view];
@@ -298,7 +335,11 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
             main
           )}
         </main>
-        {almanac && <AlmanacPanel today={today} narrow={!wide} onClose={() => setAlmanac(false)} />}
+        <Suspense fallback={null}>
+          {almanac && (
+            <AlmanacPanel today={today} narrow={!wide} onClose={() => setAlmanac(false)} />
+          )}
+        </Suspense>
       </div>
       {!wide && !pinned && (
         <button
@@ -311,9 +352,11 @@ export function CalendarPage({ pinned }: CalendarPageProps) {
           +
         </button>
       )}
-      {openedDay !== null && (
-        <DayTaskDialog key={openedDay} date={openedDay} onClose={() => setOpenDay(null)} />
-      )}
+      <Suspense fallback={null}>
+        {openedDay !== null && (
+          <DayTaskDialog key={openedDay} date={openedDay} onClose={() => setOpenDay(null)} />
+        )}
+      </Suspense>
     </div>
   );
 }

@@ -3,7 +3,8 @@
 // variant, and that a change to one day re-renders that day's cell only.
 import { act, cleanup, render, within } from '@testing-library/react';
 import { Profiler } from 'react';
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { wasm } from '../core/module';
 import { initCoreForTests } from '../core/testCases';
 import { DEFAULT_DISPLAY_SETTINGS } from '../shell/settings';
 import type { Task } from '../store';
@@ -189,5 +190,26 @@ describe('re-rendering', () => {
     const after = contents().split('|');
     const changed = before.split('|').filter((text, i) => text !== after[i]);
     expect(changed).toHaveLength(1);
+  });
+
+  it('orders the whole grid in one core call, and a changed day alone afterwards', () => {
+    const a = task('2026-02-10', { time: '09:00' });
+    const tasks = [a, task('2026-02-10'), task('2026-02-12', { priority: 'high' })];
+    tasks.push(task('2026-02-12'), task('2026-02-20'), task('2026-02-20'), task('2026-02-25'));
+    useTaskStore.getState().hydrate(tasks);
+    const order = vi.spyOn(wasm(), 'taskOrder');
+    const lists = (call: number) =>
+      (JSON.parse(order.mock.calls[call]![0]) as { id: string }[][]).map((l) => l.length);
+    try {
+      grid();
+      // The three days with more than one task, in one call; a lone task needs no order.
+      expect(order).toHaveBeenCalledTimes(1);
+      expect(lists(0)).toEqual([2, 2, 2]);
+      act(() => useTaskStore.getState().mergeTasks([{ ...a, content: '改了', updated_at: 99 }]));
+      expect(order).toHaveBeenCalledTimes(2);
+      expect(lists(1)).toEqual([2]);
+    } finally {
+      order.mockRestore();
+    }
   });
 });

@@ -1,8 +1,11 @@
 // The month grid: whole weeks around the displayed month (or the compact weeks from today), the
-// weekday header, and one cell per day. A cell watches only its own day's list in the task store,
-// so a change to one day rebuilds that one cell.
+// weekday header, and one cell per day. The grid puts its days' lists in task order in one call to
+// the core and hands each cell its own list; a list that did not change keeps its sorted copy, so
+// a change to one day rebuilds that one cell.
 import { Fragment, memo, useCallback, useEffect, useMemo, useState, type DragEvent } from 'react';
-import { gridCells, gridDays, sortTasks, splitDateKey, type GridCell } from '../core';
+import { useShallow } from 'zustand/react/shallow';
+import { gridCells, gridDays, sortTaskLists, splitDateKey, type GridCell } from '../core';
+import type { Task } from '../store';
 import { sameMarks, type CellMarks } from '../shell/feature';
 import type { DisplaySettings } from '../shell/settings';
 import { useTaskStore } from '../tasks/taskStore';
@@ -17,8 +20,8 @@ import {
   TaskLineBody,
 } from './dayMarks';
 import { cellTasks, isDraggable, TASK_DRAG_TYPE, taskTooltip } from './taskLines';
-import { visibleTasks } from './visibility';
-import { useWorkspaceFilter } from '../workspaces/visibility';
+import { NO_TASKS, visibleTasks } from './visibility';
+import { useWorkspaceFilter, type WorkspaceFilter } from '../workspaces/visibility';
 import { FAINT_LINE_CLASS, isFaintLine, useFaintLines } from '../taskFilter/faintLines';
 
 export type GridSettings = Pick<
@@ -91,8 +94,9 @@ export function MonthGrid({
     () => monthGridDays(anchorMonth, today, { weeks, restDays, hideRestDays }),
     [anchorMonth, today, weeks, restDays, hideRestDays],
   );
-  // The Chinese-calendar labels of the whole grid come from one call.
+  // The Chinese-calendar labels of the whole grid come from one call, and so does the task order.
   const cells = useGridCells(days);
+  const dayTasks = useSortedDays(days);
   const faint = useFaintLines(days);
   const { columns, rows } = gridShape(days.length, hidden.length);
   const shownMonth = weeks > 0 ? today.slice(0, 7) : anchorMonth;
@@ -137,6 +141,7 @@ export function MonthGrid({
           onDropTask={onDropTask}
           marks={marks}
           faint={faint[date] ?? ''}
+          tasks={dayTasks[i] ?? NO_TASKS}
         />
       ))}
     </div>
@@ -144,6 +149,44 @@ export function MonthGrid({
 }
 
 const NO_MARKS: readonly CellMarks[] = [];
+
+/**
+ * Day lists of the task store in task order, by the list they came from. A list that has not
+ * changed since it was last drawn keeps its sorted array, so its cell's props stay equal.
+ */
+const sortedLists = new WeakMap<
+  readonly Task[],
+  { visible: WorkspaceFilter; sorted: readonly Task[] }
+>();
+
+/**
+ * The visible tasks of each day in task order. The lists not sorted before go to the core
+ * together, in one call.
+ */
+function useSortedDays(days: readonly string[]): readonly (readonly Task[])[] {
+  const lists = useTaskStore(useShallow((s) => days.map((date) => s.tasksByDate[date])));
+  const visible = useWorkspaceFilter();
+  return useMemo(() => {
+    const toSort: { at: number; list: readonly Task[]; tasks: readonly Task[] }[] = [];
+    const result = lists.map((list, at) => {
+      if (!list) return NO_TASKS;
+      const known = sortedLists.get(list);
+      if (known && known.visible === visible) return known.sorted;
+      const tasks = visibleTasks(list, visible);
+      if (tasks.length < 2) return tasks;
+      toSort.push({ at, list, tasks });
+      return NO_TASKS;
+    });
+    if (toSort.length > 0) {
+      const sorted = sortTaskLists(toSort.map((s) => s.tasks));
+      toSort.forEach(({ at, list }, i) => {
+        result[at] = sorted[i]!;
+        sortedLists.set(list, { visible, sorted: sorted[i]! });
+      });
+    }
+    return result;
+  }, [lists, visible]);
+}
 
 type MonthCellProps = Pick<
   MonthGridProps,
@@ -156,6 +199,8 @@ type MonthCellProps = Pick<
   marks: readonly CellMarks[];
   /** The ids of the day's tasks drawn faint (from useFaintLines); '' for none. */
   faint?: string;
+  /** The day's visible tasks in task order. */
+  tasks: readonly Task[];
 };
 
 export const MonthCell = memo(function MonthCell({
@@ -171,11 +216,9 @@ export const MonthCell = memo(function MonthCell({
   onDropTask,
   marks,
   faint = '',
+  tasks,
 }: MonthCellProps) {
-  const dayTasks = useTaskStore((s) => s.tasksByDate[date]);
-  const visible = useWorkspaceFilter();
-  const sorted = useMemo(() => sortTasks(visibleTasks(dayTasks, visible)), [dayTasks, visible]);
-  const { shown, more } = cellTasks(sorted);
+  const { shown, more } = cellTasks(tasks);
   const [dropping, setDropping] = useState(false);
 
   const holiday = settings.showHolidays ? (cell?.holiday ?? null) : null;
@@ -298,15 +341,13 @@ function sameCellProps(a: MonthCellProps, b: MonthCellProps): boolean {
 }
 
 /**
- * The grey 7 × 6 grid shown until the first synchronisation has finished. Meanwhile it works
- * out the Chinese-calendar cells of the grid that will replace it: the core keeps them, and
- * the real grid's first paint, once the stores are filled, does not wait for them.
+ * The grey 7 × 6 grid shown until the first synchronisation has finished. When the page is idle
+ * it works out the Chinese-calendar cells of the grid that will replace it: the core keeps them,
+ * and the real grid's first paint does not wait for them. Idle, because a plain timer would land
+ * as a long task in the middle of the start-up's reads.
  */
 export function PlaceholderGrid({ days }: { days: readonly string[] }) {
-  useEffect(() => {
-    const warm = setTimeout(() => gridCells(days), 0);
-    return () => clearTimeout(warm);
-  }, [days]);
+  useEffect(() => whenIdle(() => void gridCells(days)), [days]);
   return (
     <div className="cal-month cal-month--placeholder" aria-busy="true" aria-label="正在同步">
       {Array.from({ length: 42 }, (_, i) => (
@@ -314,4 +355,15 @@ export function PlaceholderGrid({ days }: { days: readonly string[] }) {
       ))}
     </div>
   );
+}
+
+/** Runs `work` once the page is idle (after a short timer where idle callbacks do not exist). */
+function whenIdle(work: () => void): () => void {
+  const idle = globalThis.requestIdleCallback;
+  if (!idle) {
+    const timer = setTimeout(work, 50);
+    return () => clearTimeout(timer);
+  }
+  const handle = idle(work, { timeout: 2_000 });
+  return () => globalThis.cancelIdleCallback(handle);
 }

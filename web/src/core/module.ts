@@ -9,14 +9,25 @@ import createTessalyCore, {
 } from '@tessaly/core-wasm/tessaly-core.js';
 import wasmUrl from '@tessaly/core-wasm/tessaly-core.wasm?url';
 
+declare global {
+  /**
+   * The core's compilation, started by the built page's first script (core-start.js) before the
+   * interface's own script has arrived; absent in the dev server and in tests.
+   */
+  var tessalyCoreCompile: Promise<WebAssembly.Module> | undefined;
+}
+
+/** Emscripten's hook for a caller that instantiates the module itself. */
+type Instantiate = (
+  imports: WebAssembly.Imports,
+  receive: (instance: WebAssembly.Instance, module: WebAssembly.Module) => void,
+) => object;
+
 let loading: Promise<void> | null = null;
 let core: CoreModule | null = null;
 
 export function initCore(options: Pick<CoreModuleOptions, 'wasmBinary'> = {}): Promise<void> {
-  loading ??= createTessalyCore({
-    ...options,
-    locateFile: (path) => (path.endsWith('.wasm') ? wasmUrl : path),
-  }).then(
+  loading ??= loadCore(options).then(
     (module) => {
       core = module;
     },
@@ -26,6 +37,33 @@ export function initCore(options: Pick<CoreModuleOptions, 'wasmBinary'> = {}): P
     },
   );
   return loading;
+}
+
+function loadCore(options: Pick<CoreModuleOptions, 'wasmBinary'>): Promise<CoreModule> {
+  const locateFile = (path: string) => (path.endsWith('.wasm') ? wasmUrl : path);
+  const early = options.wasmBinary ? undefined : globalThis.tessalyCoreCompile;
+  if (!early) return createTessalyCore({ ...options, locateFile });
+  // Emscripten waits for `receive` without a way to fail, so a failure here rejects beside it.
+  let fail: (error: unknown) => void = () => undefined;
+  const failed = new Promise<never>((_, reject) => {
+    fail = reject;
+  });
+  const instantiateWasm: Instantiate = (imports, receive) => {
+    early
+      .then((module) =>
+        WebAssembly.instantiate(module, imports).then((instance) => ({ instance, module })),
+      )
+      // A compilation that failed early (a dropped request) is tried once more the usual way.
+      .catch(() =>
+        WebAssembly.instantiateStreaming(fetch(wasmUrl, { credentials: 'same-origin' }), imports),
+      )
+      .then(({ instance, module }) => receive(instance, module), fail);
+    return {};
+  };
+  return Promise.race([
+    createTessalyCore({ ...options, locateFile, instantiateWasm } as CoreModuleOptions),
+    failed,
+  ]);
 }
 
 export function isCoreReady(): boolean {

@@ -1,11 +1,9 @@
 // Countdown days: the store, the page "/anniversaries", the list dialog and the new-countdown
 // editor of the calendar header, and the countdown marks of the calendar's days.
+import { lazyPart } from '../shell/lazy';
 import { featureKind, type Feature } from '../shell/feature';
 import { CountdownIcon, PlusIcon } from '../shell/ui';
 import { useUiPanels } from '../shell/uiPanels';
-import { AnniversaryEditor } from './AnniversaryEditor';
-import { AnniversaryListDialog } from './AnniversaryListDialog';
-import { AnniversaryPage } from './AnniversaryPage';
 import {
   anniversaryContext,
   anniversaryKindStore,
@@ -14,6 +12,14 @@ import {
 } from './anniversaryStore';
 import { useCountdownMarks } from './CountdownDayMarks';
 import './countdowns.css';
+
+const AnniversaryEditor = lazyPart(() =>
+  import('./AnniversaryEditor').then((m) => m.AnniversaryEditor),
+);
+const AnniversaryListDialog = lazyPart(() =>
+  import('./AnniversaryListDialog').then((m) => m.AnniversaryListDialog),
+);
+const AnniversaryPage = lazyPart(() => import('./AnniversaryPage').then((m) => m.AnniversaryPage));
 
 export const countdownsFeature: Feature = {
   id: 'countdowns',

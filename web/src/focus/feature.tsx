@@ -1,11 +1,13 @@
 // Focus timer: the focus records, the driver that runs the timer while signed in, and the
 // "番茄钟" panel.
+import { lazyPart } from '../shell/lazy';
 import { featureKind, type Feature } from '../shell/feature';
 import { Icon } from '../shell/ui';
 import { useUiPanels } from '../shell/uiPanels';
 import { startFocusDriver } from './driver';
-import { FocusPanel } from './FocusPanel';
 import { focusContext, focusKindStore, useFocusStore } from './focusStore';
+
+const FocusPanel = lazyPart(() => import('./FocusPanel').then((m) => m.FocusPanel));
 
 const TimerIcon = () => (
   <Icon>

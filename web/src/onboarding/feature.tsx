@@ -1,8 +1,12 @@
 // The first-run guide, over the page once signed in, until this device has skipped or finished it.
+import { lazyPart } from '../shell/lazy';
 import type { Feature } from '../shell/feature';
-import { FirstRunGuideHost } from './FirstRunGuide';
 import { useGuide } from './guide';
 import './onboarding.css';
+
+const FirstRunGuideHost = lazyPart(() =>
+  import('./FirstRunGuide').then((m) => m.FirstRunGuideHost),
+);
 
 export const onboardingFeature: Feature = {
   id: 'onboarding',

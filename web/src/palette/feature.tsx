@@ -1,10 +1,14 @@
 // The command palette: its Ctrl+K shortcut while signed in, and the palette over every page while
 // `commandOpen` is set (wide layout only).
+import { lazyPart } from '../shell/lazy';
 import type { Feature } from '../shell/feature';
 import { useUiPanels } from '../shell/uiPanels';
-import { CommandPaletteHost } from './CommandPalette';
 import { listenForPaletteKey } from './shortcut';
 import './palette.css';
+
+const CommandPaletteHost = lazyPart(() =>
+  import('./CommandPalette').then((m) => m.CommandPaletteHost),
+);
 
 export const paletteFeature: Feature = {
   id: 'palette',

@@ -1,10 +1,12 @@
 // Global search: the header entry "全局搜索" with its dialog, and the page "/search". The search
 // state hook (searchState.ts) is also what the command palette runs on its own input.
+import { lazyPart } from '../shell/lazy';
 import type { Feature } from '../shell/feature';
 import { SearchDialogHost, useSearchDialog } from './SearchDialog';
 import { SearchIcon } from './icons';
-import { SearchPage } from './SearchPage';
 import './search.css';
+
+const SearchPage = lazyPart(() => import('./SearchPage').then((m) => m.SearchPage));
 
 export const searchFeature: Feature = {
   id: 'search',

@@ -1,6 +1,6 @@
 // The application root: routes and the sign-in guard, the narrow and wide navigation, the
 // dialogs opened from the menus, sign-out, the host bridge and the hydrate of a signed-in user.
-import { Fragment, useEffect, useMemo, useState } from 'react';
+import { Suspense, useEffect, useLayoutEffect, useMemo, useState } from 'react';
 import { BrowserRouter, Navigate, Route, Routes, useLocation, useNavigate } from 'react-router';
 import { toDateKey } from '../core';
 import { hostChannel, openExternal, platformKind } from '../platform/host';
@@ -8,19 +8,19 @@ import { pagePlatformBridge } from '../platform/pageBridge';
 import { UpdateNotice } from '../platform/UpdateNotice';
 import type { UpdateOffer } from '../platform/updates';
 import { startWidgetFeed, widgetSummary } from '../platform/widget';
+import { monthGridDays } from '../calendar/MonthGrid';
 import { visibleTasks } from '../calendar/visibility';
 import { useTaskStore } from '../tasks/taskStore';
-import { AccountDialog } from '../sync/AccountDialog';
 import { conflictSink, useConflictStore } from '../sync/conflictStore';
-import { ChangePasswordDialog } from '../sync/ChangePasswordDialog';
 import { ConflictDialog } from '../sync/ConflictDialog';
-import { LoginPage } from '../sync/LoginPage';
 import { publicSettingsOnce } from '../sync/publicSettings';
 import { serviceBaseUrl } from '../sync/serviceBase';
 import {
   ensureSnapshotSubscription,
+  hydrateFirst,
   hydrateLocal,
   resetSession,
+  startLiveSync,
   startPeriodicSync,
   sync,
   syncContext,
@@ -47,10 +47,18 @@ import {
 import { hydrateUser, scheduleUpdateCheck, startHostBridge, type HydrateSteps } from './startup';
 import { blockInputWhilePinned, isMac, TitleBar, type WindowControls } from './TitleBar';
 import type { HostChannel } from '../platform/host';
+import { lazyPart, loadLazyParts } from './lazy';
 import { ConfirmHost, useLayout } from './ui';
 import { useUiPanels } from './uiPanels';
 import { useStore } from 'zustand';
 import './root.css';
+
+// Screens of the account rather than of the start: loaded when first shown.
+const AccountDialog = lazyPart(() => import('../sync/AccountDialog').then((m) => m.AccountDialog));
+const ChangePasswordDialog = lazyPart(() =>
+  import('../sync/ChangePasswordDialog').then((m) => m.ChangePasswordDialog),
+);
+const LoginPage = lazyPart(() => import('../sync/LoginPage').then((m) => m.LoginPage));
 
 /**
  * Connects the features and the sync engine to this program's session and service: each feature's
@@ -61,6 +69,42 @@ export function connectFeatures(features: readonly Feature[]): void {
   installFeatures(features, { userId: () => authStore.getState().userId });
   syncContext.service = () => serviceClient;
   syncContext.conflicts = () => conflictSink;
+  hydrateFirst.range = startGridRange;
+}
+
+/** The first and last day of the month grid the calendar page opens on. */
+function startGridRange(): readonly [string, string] | null {
+  const today = toDateKey(new Date());
+  const days = monthGridDays(today, today, useDisplaySettings.getState().settings);
+  return days.length > 0 ? [days[0]!, days[days.length - 1]!] : null;
+}
+
+/**
+ * Opens the local database while the core loads: hydrate needs the core to read records, not to
+ * open the database.
+ */
+export function openLocalDatabase(): void {
+  syncContext
+    .repository()
+    .getMeta('auth_user_id')
+    .catch(() => undefined);
+}
+
+/** The hydrate started before the first render, until the shell takes it over. */
+let early: { userId: string; hydrated: Promise<void> } | null = null;
+
+/** The hydrate steps of a user; settles once every hydrate step has (the follow-ups go on). */
+function hydrateSettled(userId: string, features: readonly Feature[]): Promise<void> {
+  return new Promise((settled) => void hydrateUser(userId, hydrateSteps(features), settled));
+}
+
+/**
+ * Starts the hydrate of the saved session's user before the root is first drawn (the core must
+ * be loaded); the shell takes it over instead of starting its own.
+ */
+export function startSavedUserHydrate(features: readonly Feature[]): void {
+  const { userId } = authStore.getState();
+  if (userId) early = { userId, hydrated: hydrateSettled(userId, features) };
 }
 
 /** The hydrate of the local data, then the features' own steps. */
@@ -80,6 +124,9 @@ export function signOutReset(features: readonly Feature[]): void {
 }
 
 export function Root({ features }: { features: readonly Feature[] }) {
+  useLayoutEffect(() => {
+    globalThis.performance?.mark?.('tessaly:shell-committed');
+  }, []);
   return (
     <FeaturesProvider value={features}>
       <BrowserRouter>
@@ -137,12 +184,28 @@ function Shell() {
   const session = useStore(authStore);
   const actions = useMemo(() => settingsActions(features), [features]);
 
-  // A user id that becomes current is hydrated once.
+  // A user id that becomes current is hydrated once. The page may show the first dates' tasks
+  // before every store is filled, but takes no input until then: an edit made meanwhile would be
+  // replaced by the records read for the full stores.
+  const [hydratedUser, setHydratedUser] = useState('');
   useEffect(() => {
-    if (userId) void hydrateUser(userId, hydrateSteps(features));
+    if (!userId) return;
+    const hydrated = early?.userId === userId ? early.hydrated : hydrateSettled(userId, features);
+    early = null;
+    void hydrated.then(() => setHydratedUser(userId));
   }, [userId, features]);
+  // The pages, panels and dialogs not drawn at start load once it has settled, while idle.
+  useEffect(() => {
+    if (!hydratedUser) return;
+    const idle = globalThis.requestIdleCallback;
+    if (!idle) return void loadLazyParts();
+    const handle = idle(() => void loadLazyParts(), { timeout: 2_000 });
+    return () => globalThis.cancelIdleCallback(handle);
+  }, [hydratedUser]);
+  const hydrating = userId !== '' && hydratedUser !== userId;
 
-  // The connectivity listeners from the start; the periodic synchronisation while signed in.
+  // The connectivity listeners from the start; while signed in, the periodic synchronisation and
+  // the service's live channel (which waits for the account's hydrate).
   useEffect(() => {
     ensureSnapshotSubscription();
     if (!signedIn) return;
@@ -151,11 +214,17 @@ function Shell() {
     void publicSettingsOnce(serviceBaseUrl()).then(({ pollIntervalSeconds }) => {
       if (!ended) stop = startPeriodicSync(pollIntervalSeconds * 1_000);
     });
+    const stopLive = startLiveSync({
+      userId,
+      accessToken: () => authStore.getState().accessToken,
+      renew: () => serviceClient.renewAccessToken(),
+    });
     return () => {
       ended = true;
       stop?.();
+      stopLive();
     };
-  }, [signedIn]);
+  }, [signedIn, userId]);
 
   // The desktop host learns the close and hotkey preferences and sends "quick-add".
   useEffect(() => {
@@ -214,56 +283,62 @@ function Shell() {
       {showNavigation && !narrow && (
         <WideHeader onSignOut={signOut} onOpen={openEntry} available={available} />
       )}
-      <div className="root__content">
-        <Routes>
-          <Route
-            path="/login"
-            element={
-              <LoginPage
-                auth={authStore}
-                client={serviceClient}
-                identity={deviceIdentity}
-                onSignedIn={() => void navigate('/', { replace: true })}
-              />
-            }
-          />
-          {features.flatMap((feature) =>
-            (feature.routes ?? []).map((route) => {
-              const element = route.element({ pinned });
-              return (
-                <Route
-                  key={route.path}
-                  path={route.path}
-                  element={
-                    route.enabled
-                      ? moduleGuarded(route.enabled(displaySettings), element)
-                      : guarded(element)
-                  }
+      <div className="root__content" inert={hydrating} aria-busy={hydrating || undefined}>
+        {/* A page still loading leaves the one shown until it can replace it (navigation is a
+            transition); only a start on that page shows the empty frame meanwhile. */}
+        <Suspense fallback={<div className="root__loading" aria-busy="true" />}>
+          <Routes>
+            <Route
+              path="/login"
+              element={
+                <LoginPage
+                  auth={authStore}
+                  client={serviceClient}
+                  identity={deviceIdentity}
+                  onSignedIn={() => void navigate('/', { replace: true })}
                 />
-              );
-            }),
-          )}
-          <Route path="*" element={<Navigate to="/" replace />} />
-        </Routes>
+              }
+            />
+            {features.flatMap((feature) =>
+              (feature.routes ?? []).map((route) => {
+                const element = route.element({ pinned });
+                return (
+                  <Route
+                    key={route.path}
+                    path={route.path}
+                    element={
+                      route.enabled
+                        ? moduleGuarded(route.enabled(displaySettings), element)
+                        : guarded(element)
+                    }
+                  />
+                );
+              }),
+            )}
+            <Route path="*" element={<Navigate to="/" replace />} />
+          </Routes>
+        </Suspense>
       </div>
       {showNavigation && narrow && (
         <BottomBar onSignOut={signOut} onOpen={openEntry} available={available} />
       )}
-      {signedIn && accountOpen && (
-        <AccountDialog
-          client={serviceClient}
-          username={session.username}
-          email={session.email}
-          deviceId={session.deviceId}
-          onClose={() => useUiPanels.getState().closeAccount()}
-        />
-      )}
-      {dialog === 'password' && (
-        <ChangePasswordDialog
-          changePassword={(o, n) => authStore.getState().changePassword(o, n)}
-          onClose={() => setDialog(null)}
-        />
-      )}
+      <Suspense fallback={null}>
+        {signedIn && accountOpen && (
+          <AccountDialog
+            client={serviceClient}
+            username={session.username}
+            email={session.email}
+            deviceId={session.deviceId}
+            onClose={() => useUiPanels.getState().closeAccount()}
+          />
+        )}
+        {dialog === 'password' && (
+          <ChangePasswordDialog
+            changePassword={(o, n) => authStore.getState().changePassword(o, n)}
+            onClose={() => setDialog(null)}
+          />
+        )}
+      </Suspense>
       {updateOffer && channel && (
         <UpdateNotice
           offer={updateOffer}
@@ -291,7 +366,9 @@ function Shell() {
             />
           ),
       )}
-      {ownDialog && 'dialog' in ownDialog && ownDialog.dialog(() => setDialog(null))}
+      {ownDialog && 'dialog' in ownDialog && (
+        <Suspense fallback={null}>{ownDialog.dialog(() => setDialog(null))}</Suspense>
+      )}
       {dialog !== null && dialog !== 'password' && !ownDialog && (
         <SettingsDialog
           entry={dialog}
@@ -344,9 +421,9 @@ function FeaturePanels({
         (panel) =>
           (!panel.enabled || panel.enabled(settings)) &&
           panel.isOpen(state) && (
-            <Fragment key={panel.id}>
+            <Suspense key={panel.id} fallback={null}>
               {panel.render(() => panel.close(useUiPanels.getState()))}
-            </Fragment>
+            </Suspense>
           ),
       )}
     </>

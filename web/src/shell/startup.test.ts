@@ -34,6 +34,28 @@ describe('hydrateUser', () => {
     await done;
     expect(log).toEqual(['tasks u1', 'notes', 'tasks done', 'sync', 'postpone']);
   });
+
+  it('tells of the settled hydrate after the last hydrate step and before any follow-up', async () => {
+    const log: string[] = [];
+    await hydrateUser(
+      'u1',
+      {
+        hydrate: [
+          async () => {
+            await new Promise((r) => setTimeout(r, 5));
+            log.push('tasks');
+          },
+          () => {
+            log.push('notes');
+            throw new Error('broken database');
+          },
+        ],
+        afterHydrate: [() => log.push('sync')],
+      },
+      () => log.push('hydrated'),
+    );
+    expect(log).toEqual(['notes', 'tasks', 'hydrated', 'sync']);
+  });
 });
 
 describe('startHostBridge', () => {

@@ -18,9 +18,17 @@ async function settleAll(steps: UserStep[], userId: string): Promise<void> {
   await Promise.allSettled(steps.map((step) => Promise.resolve().then(() => step(userId))));
 }
 
-/** Runs the hydrate steps together, then the follow-up steps together. */
-export async function hydrateUser(userId: string, steps: HydrateSteps): Promise<void> {
+/**
+ * Runs the hydrate steps together, then the follow-up steps together. `onHydrated` runs between
+ * the two, once every hydrate step has settled.
+ */
+export async function hydrateUser(
+  userId: string,
+  steps: HydrateSteps,
+  onHydrated?: () => void,
+): Promise<void> {
   await settleAll(steps.hydrate, userId);
+  onHydrated?.();
   await settleAll(steps.afterHydrate, userId);
 }
 

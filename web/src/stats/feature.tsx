@@ -1,7 +1,9 @@
 // Statistics: the page "/stats" and its entries in the wide header and the narrow "more" sheet.
+import { lazyPart } from '../shell/lazy';
 import type { Feature } from '../shell/feature';
 import { Icon } from '../shell/ui';
-import { StatsPage } from './StatsPage';
+
+const StatsPage = lazyPart(() => import('./StatsPage').then((m) => m.StatsPage));
 
 const ChartIcon = () => (
   <Icon>

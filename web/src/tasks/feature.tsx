@@ -1,12 +1,18 @@
 // Tasks: the task store, the day's automatic postponing after hydrate, the review plan and the
 // postponing settings.
+import { lazyPart } from '../shell/lazy';
 import { featureKind, type Feature } from '../shell/feature';
 import { useDisplaySettings } from '../shell/settings';
 import { useUiPanels } from '../shell/uiPanels';
 import { autoPostpone } from './autoPostpone';
-import { PostponeSettingsDialog } from './PostponeSettingsDialog';
-import { ReviewPlanDialog } from './ReviewPlanDialog';
 import { sweepWorkspaceTasks, taskContext, taskKindStore, useTaskStore } from './taskStore';
+
+const PostponeSettingsDialog = lazyPart(() =>
+  import('./PostponeSettingsDialog').then((m) => m.PostponeSettingsDialog),
+);
+const ReviewPlanDialog = lazyPart(() =>
+  import('./ReviewPlanDialog').then((m) => m.ReviewPlanDialog),
+);
 
 export const tasksFeature: Feature = {
   id: 'tasks',

@@ -1,12 +1,14 @@
 // Habits: the habit store, the check-in panel, and the check-in badge of each month cell.
+import { lazyPart } from '../../shell/lazy';
 import { useMemo } from 'react';
 import { featureKind, type DayMarksDraw, type Feature } from '../../shell/feature';
 import type { DisplaySettings } from '../../shell/settings';
 import { HabitIcon } from '../../shell/ui';
 import { useUiPanels } from '../../shell/uiPanels';
 import { HabitCellLine, useHabitCountsByDate } from './HabitDayMarks';
-import { HabitPanel } from './HabitPanel';
 import { habitContext, habitKindStore, useHabitStore } from './habitStore';
+
+const HabitPanel = lazyPart(() => import('./HabitPanel').then((m) => m.HabitPanel));
 
 export const habitsFeature: Feature = {
   id: 'habits',

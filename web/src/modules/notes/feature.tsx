@@ -1,8 +1,10 @@
 // Notes: the note store and the page "/notes", behind the module switch.
+import { lazyPart } from '../../shell/lazy';
 import { featureKind, type Feature } from '../../shell/feature';
 import { NoteIcon } from '../../shell/ui';
-import { NotesPage } from './NotesPage';
 import { noteContext, noteKindStore, useNoteStore } from './noteStore';
+
+const NotesPage = lazyPart(() => import('./NotesPage').then((m) => m.NotesPage));
 
 export const notesFeature: Feature = {
   id: 'notes',

@@ -1,14 +1,16 @@
 // Reminders: the reminder store, the ringer while signed in with the module on, the reminders
 // panel, the in-window alarm and the alarm-sound picker of the settings menu.
+import { lazyPart } from '../../shell/lazy';
 import { featureKind, type Feature } from '../../shell/feature';
 import { BellIcon } from '../../shell/ui';
 import { useUiPanels } from '../../shell/uiPanels';
-import { AlarmDialog } from './AlarmDialog';
 import { useAlarmStore } from './alarms';
-import { ReminderPanel } from './ReminderPanel';
 import { reminderContext, reminderKindStore, useReminderStore } from './reminderStore';
 import { startReminderRinger } from './ringer';
-import { SoundPicker } from './SoundPicker';
+
+const AlarmDialog = lazyPart(() => import('./AlarmDialog').then((m) => m.AlarmDialog));
+const ReminderPanel = lazyPart(() => import('./ReminderPanel').then((m) => m.ReminderPanel));
+const SoundPicker = lazyPart(() => import('./SoundPicker').then((m) => m.SoundPicker));
 
 export const remindersFeature: Feature = {
   id: 'reminders',

@@ -1,5 +1,6 @@
 // The class timetable: courses and the term configuration, the page "/schedule" behind the module
 // switch, and the courses of each day in the month grid.
+import { lazyPart } from '../../shell/lazy';
 import { useMemo } from 'react';
 import {
   featureKind,
@@ -12,7 +13,8 @@ import { TimetableIcon } from '../../shell/ui';
 import { CellCourses, useCoursesByDate } from './CellCourses';
 import { useClassConfigStore } from './classConfigStore';
 import { classContext, classKindStore, useClassStore } from './classStore';
-import { SchedulePage } from './SchedulePage';
+
+const SchedulePage = lazyPart(() => import('./SchedulePage').then((m) => m.SchedulePage));
 
 export const timetableFeature: Feature = {
   id: 'timetable',
