@@ -1,52 +1,15 @@
 // Two browsers of one account with the poll switched off: the service's live channel alone brings
 // an edit made on one to the other, within a second; a device's first edit of a session goes up
 // at once rather than after the change timer's three seconds.
-import { expect, test, type Browser, type BrowserContext, type Page } from '@playwright/test';
+import { expect, test, type Page } from '@playwright/test';
 import { pageDateKey } from './support/dates';
+import { channelReady, dayDialog, openBrowser } from './support/live';
 import { withSavedSession, withSecondDevice } from './support/session';
 
-/** Long enough that no poll runs during the test: what arrives came through the channel. */
-const POLL_OFF_SECONDS = 3_600;
 /** The bound the channel is for: an edit shows on the other device within a second. */
 const ARRIVES_WITHIN = 1_000;
 /** The first edit goes up about 150 ms after it is made; a busy machine gets room. */
 const FIRST_PUSH_WITHIN = 1_000;
-
-async function openBrowser(browser: Browser): Promise<{ context: BrowserContext; page: Page }> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
-  // The service's public settings as served, with the poll interval made too long to matter.
-  await context.route('**/api/v1/settings/public', async (route) => {
-    const response = await route.fetch();
-    const body = (await response.json()) as { data?: Record<string, unknown> };
-    await route.fulfill({
-      response,
-      json: { ...body, data: { ...body.data, sync_interval_seconds: POLL_OFF_SECONDS } },
-    });
-  });
-  return { context, page: await context.newPage() };
-}
-
-/**
- * Resolves with the channel's address once the page's live channel has been accepted (the
- * service's `ready`); to be called before the page opens.
- */
-function channelReady(page: Page): Promise<string> {
-  return new Promise((resolve) => {
-    page.on('websocket', (socket) => {
-      if (!socket.url().endsWith('/api/v1/sync/live')) return;
-      socket.on('framereceived', ({ payload }) => {
-        if (typeof payload === 'string' && payload.includes('"ready"')) resolve(socket.url());
-      });
-    });
-  });
-}
-
-async function dayDialog(page: Page, date: string) {
-  await page.locator(`.cal-month [data-date="${date}"]`).click();
-  const dialog = page.getByRole('dialog', { name: `${date} 的任务` });
-  await expect(dialog).toBeVisible();
-  return dialog;
-}
 
 test('an edit on one device shows on the other through the live channel alone', async ({
   browser,

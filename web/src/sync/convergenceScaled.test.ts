@@ -16,21 +16,12 @@
 //
 // The run needs PostgreSQL's server programs and haproxy; without them it is skipped and says so.
 // TESSALY_CONVERGENCE_SEED repeats a run's decisions; a failure names its seed.
-import { execFile, execFileSync, spawn, type ChildProcess } from 'node:child_process';
-import {
-  chmodSync,
-  existsSync,
-  mkdtempSync,
-  openSync,
-  readFileSync,
-  readdirSync,
-  rmSync,
-} from 'node:fs';
+import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
+import { chmodSync, existsSync, mkdtempSync, openSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
-import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   sessionOf,
@@ -38,6 +29,13 @@ import {
   type ApiCall,
   type SavedSession,
 } from '../../e2e/support/accounts';
+import {
+  captchaAnswerIn,
+  missingScaleOutTools,
+  RUN_SH,
+  startArrangement,
+  type Arrangement,
+} from '../../e2e/support/scaleOut';
 import { mailedCode } from '../../e2e/support/server';
 import type { Task } from '../store';
 import { taskRecord } from '../tasks/testTasks';
@@ -53,7 +51,6 @@ import {
 
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 const SERVER = process.env.TESSALY_SERVER ?? join(repoRoot, 'build/service/tessaly-server');
-const RUN_SH = join(repoRoot, 'tools/scale-out/run.sh');
 const INSTANCES = 3;
 const DEVICES = 4; // d0 and d1 through the balancer, d2 and d3 straight to an instance
 const RECORDS = 6;
@@ -61,32 +58,7 @@ const STEPS = 120;
 // The live channel is checked once the service has it.
 const LIVE = existsSync(join(repoRoot, 'service/modules/live_module.cpp'));
 
-function postgresBin(): string | null {
-  if (process.env.TESSALY_PG_BIN) return process.env.TESSALY_PG_BIN;
-  const base = '/usr/lib/postgresql';
-  if (!existsSync(base)) return null;
-  const versions = readdirSync(base)
-    .filter(
-      (v) => existsSync(join(base, v, 'bin/initdb')) && existsSync(join(base, v, 'bin/pg_ctl')),
-    )
-    .sort((a, b) => Number(b) - Number(a));
-  return versions.length ? join(base, versions[0]!, 'bin') : null;
-}
-
-function haproxyBin(): string | null {
-  const candidates = [
-    process.env.TESSALY_HAPROXY,
-    ...(process.env.PATH ?? '').split(':').map((d) => join(d, 'haproxy')),
-    '/usr/sbin/haproxy',
-  ];
-  return candidates.find((c): c is string => !!c && existsSync(c)) ?? null;
-}
-
-const missing = !postgresBin()
-  ? 'PostgreSQL server programs not found (Debian package postgresql, or TESSALY_PG_BIN)'
-  : !haproxyBin()
-    ? 'haproxy not found (Debian package haproxy, or TESSALY_HAPROXY)'
-    : null;
+const missing = missingScaleOutTools();
 if (missing) console.warn(`convergenceScaled.test.ts skipped: ${missing}`);
 else if (!LIVE) console.warn('convergenceScaled.test.ts: the service has no live channel to check');
 
@@ -163,13 +135,6 @@ class LiveChannel {
 
 // ---- the arrangement ----
 
-interface Arrangement {
-  balancer: { url: string };
-  postgres: { socket_dir: string; port: number; bin: string };
-  data: string;
-  instances: { name: string; url: string; pid: number; log: string; argv: string[] }[];
-}
-
 interface Instance {
   name: string;
   url: string;
@@ -214,33 +179,12 @@ async function restartInstance(instance: Instance): Promise<void> {
   instance.up = true;
 }
 
-/** The stored answer of a captcha challenge, read from the shared database. */
-function captchaAnswer(id: string): number {
-  if (!/^[\w-]+$/.test(id)) throw new Error(`unexpected captcha id ${id}`);
-  const { socket_dir, port, bin } = arrangement.postgres;
-  const out = execFileSync(join(bin, 'psql'), [
-    '-X',
-    '-At',
-    '-h',
-    socket_dir,
-    '-p',
-    String(port),
-    '-U',
-    'postgres',
-    '-d',
-    'tessaly',
-    '-c',
-    `SELECT answer_x FROM captchas WHERE id = '${id}'`,
-  ]);
-  return Number(out.toString().trim());
-}
-
 const at = (i: number): ApiCall => apiAt(instances[i % INSTANCES]!.url);
 
 /** A captcha drawn through instance `i`, solved through the next one. */
 async function crossCaptcha(i: number): Promise<string> {
   const { id } = await at(i)<{ id: string }>('GET', '/captcha/challenge');
-  await at(i + 1)('POST', '/captcha/verify', { id, x: captchaAnswer(id) });
+  await at(i + 1)('POST', '/captcha/verify', { id, x: captchaAnswerIn(arrangement, id) });
   return id;
 }
 
@@ -282,14 +226,12 @@ beforeAll(async () => {
   if (missing) return;
   dir = mkdtempSync(join(tmpdir(), 'tessaly-scaled-'));
   chmodSync(dir, 0o755); // PostgreSQL runs as the user postgres when the tests run as root
-  await promisify(execFile)(
-    RUN_SH,
-    ['--background', '--dir', dir, '--instances', String(INSTANCES), '--no-fsync', '--no-web'],
-    { env: { ...process.env, TESSALY_SERVER: SERVER }, timeout: 110_000 },
-  ).catch((error: { stderr?: string; message: string }) => {
-    throw new Error(`tools/scale-out/run.sh did not start: ${error.stderr || error.message}`);
-  });
-  arrangement = JSON.parse(readFileSync(join(dir, 'scale-out.json'), 'utf8')) as Arrangement;
+  arrangement = await startArrangement(dir, SERVER, [
+    '--instances',
+    String(INSTANCES),
+    '--no-fsync',
+    '--no-web',
+  ]);
   instances = arrangement.instances.map((i) => ({ ...i, child: null, up: true }));
 }, 120_000);
 
