@@ -1,8 +1,7 @@
 // Two browsers of one account, each served by its own instance of the service over one PostgreSQL
 // database, with the poll switched off: an edit on one shows on the other within a second, the
 // notice crossing from one instance to the other through the database.
-import { execFileSync } from 'node:child_process';
-import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { chmodSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { expect, request as requests, test, type Page } from '@playwright/test';
@@ -12,7 +11,7 @@ import { channelReady, dayDialog, openBrowser } from './support/live';
 import {
   captchaAnswerIn,
   missingScaleOutTools,
-  RUN_SH,
+  stopArrangement,
   startArrangement,
   type Arrangement,
 } from './support/scaleOut';
@@ -44,12 +43,7 @@ test.beforeAll(async () => {
 
 test.afterAll(() => {
   if (!dir) return;
-  const pgDir = existsSync(join(dir, 'postgres.dir'))
-    ? readFileSync(join(dir, 'postgres.dir'), 'utf8').trim()
-    : '';
-  execFileSync(RUN_SH, ['stop', dir], { stdio: 'ignore' });
-  rmSync(dir, { recursive: true, force: true });
-  if (pgDir && !pgDir.startsWith(dir)) rmSync(pgDir, { recursive: true, force: true });
+  stopArrangement(dir);
 });
 
 /** A solved captcha of the arrangement's shared database. */

@@ -2,13 +2,13 @@
 // instances, HAProxy in front) as tests start and stop it: what it needs on this machine, its
 // description file, and the captcha answers its shared database holds.
 import { execFile, execFileSync } from 'node:child_process';
-import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
-export const RUN_SH = join(repoRoot, 'tools/scale-out/run.sh');
+const RUN_SH = join(repoRoot, 'tools/scale-out/run.sh');
 
 /** DIR/scale-out.json, as run.sh --background writes it. */
 export interface Arrangement {
@@ -60,6 +60,16 @@ export async function startArrangement(
     throw new Error(`tools/scale-out/run.sh did not start: ${error.stderr || error.message}`);
   });
   return JSON.parse(readFileSync(join(dir, 'scale-out.json'), 'utf8')) as Arrangement;
+}
+
+/** Stops the arrangement in `dir` and removes it, with the database folder run.sh made for it. */
+export function stopArrangement(dir: string): void {
+  const pgDir = existsSync(join(dir, 'postgres.dir'))
+    ? readFileSync(join(dir, 'postgres.dir'), 'utf8').trim()
+    : '';
+  execFileSync(RUN_SH, ['stop', dir], { stdio: 'ignore' });
+  rmSync(dir, { recursive: true, force: true });
+  if (pgDir && !pgDir.startsWith(dir)) rmSync(pgDir, { recursive: true, force: true });
 }
 
 /** The stored answer of a captcha challenge, read from the arrangement's shared database. */

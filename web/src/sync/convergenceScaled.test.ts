@@ -16,8 +16,8 @@
 //
 // The run needs PostgreSQL's server programs and haproxy; without them it is skipped and says so.
 // TESSALY_CONVERGENCE_SEED repeats a run's decisions; a failure names its seed.
-import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
-import { chmodSync, existsSync, mkdtempSync, openSync, readFileSync, rmSync } from 'node:fs';
+import { spawn, type ChildProcess } from 'node:child_process';
+import { chmodSync, existsSync, mkdtempSync, openSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -32,7 +32,7 @@ import {
 import {
   captchaAnswerIn,
   missingScaleOutTools,
-  RUN_SH,
+  stopArrangement,
   startArrangement,
   type Arrangement,
 } from '../../e2e/support/scaleOut';
@@ -239,12 +239,7 @@ afterAll(async () => {
   for (const channel of openChannels) channel.close();
   if (!dir) return;
   for (const instance of instances) if (instance.child) await killInstance(instance);
-  const pgDir = existsSync(join(dir, 'postgres.dir'))
-    ? readFileSync(join(dir, 'postgres.dir'), 'utf8').trim()
-    : '';
-  execFileSync(RUN_SH, ['stop', dir], { stdio: 'ignore' });
-  rmSync(dir, { recursive: true, force: true });
-  if (pgDir && !pgDir.startsWith(dir)) rmSync(pgDir, { recursive: true, force: true });
+  stopArrangement(dir);
 }, 60_000);
 
 describe.skipIf(missing !== null)(
