@@ -444,10 +444,12 @@ TEST_F(MainWindowTest, EventsReachListenersUntilTheyUnlisten) {
 
 TEST_F(MainWindowTest, StorageSurvivesARestart) {
   openAt();
+  // A database of the test's own: the page opens its local database at every start, at the
+  // schema's version, before this script runs.
   EXPECT_EQ(callOk(view(), R"JS(
     localStorage.setItem('calendar.displaySettings', '{"fontSize":16}');
     const db = await new Promise((resolve, reject) => {
-      const open = indexedDB.open('calendar-local', 1);
+      const open = indexedDB.open('storage-check', 1);
       open.onupgradeneeded = () => open.result.createObjectStore('tasks', {keyPath: 'id'});
       open.onsuccess = () => resolve(open.result);
       open.onerror = () => reject(open.error);
@@ -471,7 +473,7 @@ TEST_F(MainWindowTest, StorageSurvivesARestart) {
   openAt();
   EXPECT_EQ(callOk(view(), R"JS(
     const db = await new Promise((resolve, reject) => {
-      const open = indexedDB.open('calendar-local', 1);
+      const open = indexedDB.open('storage-check', 1);
       open.onsuccess = () => resolve(open.result);
       open.onerror = () => reject(open.error);
     });

@@ -182,6 +182,6 @@ describe('the quadrant view on the calendar page', () => {
     const late = row('昨天的大事');
     expect(late.querySelector('.tf-row__date')!.classList).toContain('tf-row__date--overdue');
     fireEvent.click(late);
-    expect(screen.getByRole('dialog', { name: `${yesterday} 的任务` })).toBeTruthy();
+    expect(await screen.findByRole('dialog', { name: `${yesterday} 的任务` })).toBeTruthy();
   });
 });
