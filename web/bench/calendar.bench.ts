@@ -2,7 +2,7 @@
 // month view after the stores are hydrated, and the time from a task edit (a task dropped on
 // another day) to the updated cell. Prints its figures; it asserts nothing about speed.
 import { expect, test, type Page } from '@playwright/test';
-import { taskRecord } from '../src/tasks/testTasks';
+import { yearOfTasks } from './yearOfTasks';
 import { injectStore } from '../e2e/support/bundle';
 import { pageDateKey } from '../e2e/support/dates';
 import { withSavedSession } from '../e2e/support/session';
@@ -44,25 +44,7 @@ test('calendar: month view with 10,000 tasks', async ({ page }) => {
   await page.goto('/');
   await expect(page.getByRole('button', { name: '今天' })).toBeVisible();
   const today = await pageDateKey(page);
-  // A year of tasks around today: about 830 in the displayed month, several a day.
-  const start = new Date(`${today.slice(0, 7)}-01T00:00:00`);
-  start.setMonth(start.getMonth() - 6);
-  const pad = (n: number) => String(n).padStart(2, '0');
-  const tasks = Array.from({ length: COUNT }, (_, i) => {
-    const d = new Date(start);
-    d.setDate(d.getDate() + (i % 365));
-    return taskRecord(`00000000-0000-4000-8000-${String(i).padStart(12, '0')}`, {
-      user_id: userId,
-      date: `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`,
-      content: `基准任务 ${i}：整理本周的会议纪要`,
-      completed: i % 4 === 0,
-      priority: (['', 'low', 'medium', 'high'] as const)[i % 4]!,
-      time: i % 3 === 0 ? `${pad(i % 24)}:15` : '',
-      created_at: 1_700_000_000_000 + i,
-      updated_at: 1_700_000_000_000 + i,
-      subtasks: i % 5 === 0 ? [{ text: '一步', done: false }] : [],
-    });
-  });
+  const tasks = yearOfTasks(COUNT, today, userId);
   await injectStore(page);
   await page.evaluate(
     async ({ records, userId }) => {

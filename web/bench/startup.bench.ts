@@ -6,8 +6,7 @@
 // once more unmeasured) and is then measured on its next start. Besides the two figures it prints the page's own start-up marks and
 // the loading of its files, which show where the time goes. It asserts nothing about speed.
 import { test, type Browser, type APIRequestContext } from '@playwright/test';
-import type { Task } from '../src/store';
-import { taskRecord } from '../src/tasks/testTasks';
+import { yearOfTasks } from './yearOfTasks';
 import { injectStore } from '../e2e/support/bundle';
 import { pageDateKey } from '../e2e/support/dates';
 import { GUIDE_DONE_KEY, registerAccount } from '../e2e/support/session';
@@ -25,28 +24,6 @@ interface Start {
   grid: number;
   /** The page's `tessaly:` marks and the ends of its files' loading, ms after navigation start. */
   marks: Record<string, number>;
-}
-
-/** A year of tasks around `today`, several a day: about 830 fall in the displayed month. */
-function yearOfTasks(count: number, today: string, userId: string): Task[] {
-  const start = new Date(`${today.slice(0, 7)}-01T00:00:00`);
-  start.setMonth(start.getMonth() - 6);
-  const pad = (n: number) => String(n).padStart(2, '0');
-  return Array.from({ length: count }, (_, i) => {
-    const d = new Date(start);
-    d.setDate(d.getDate() + (i % 365));
-    return taskRecord(`00000000-0000-4000-8000-${String(i).padStart(12, '0')}`, {
-      user_id: userId,
-      date: `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`,
-      content: `基准任务 ${i}：整理本周的会议纪要`,
-      completed: i % 4 === 0,
-      priority: (['', 'low', 'medium', 'high'] as const)[i % 4]!,
-      time: i % 3 === 0 ? `${pad(i % 24)}:15` : '',
-      created_at: 1_700_000_000_000 + i,
-      updated_at: 1_700_000_000_000 + i,
-      subtasks: i % 5 === 0 ? [{ text: '一步', done: false }] : [],
-    });
-  });
 }
 
 /** One start of a fresh context after a first visit; `tasks` are stored between the two. */
